@@ -1,0 +1,37 @@
+# One static library per core subsystem; sources are picked up from the folder.
+function(velmor_core_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  if(NOT _src)
+    set(_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${_src} "// no sources yet\n")
+  endif()
+  add_library(velmor_${name} STATIC ${_src})
+  target_include_directories(velmor_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src/core)
+  target_link_libraries(velmor_${name} PUBLIC Qt6::Core ${ARG_DEPS})
+  foreach(q ${ARG_QT})
+    target_link_libraries(velmor_${name} PUBLIC Qt6::${q})
+  endforeach()
+endfunction()
+
+# One GoogleTest program per test folder; every *.cpp in the folder belongs to it.
+function(velmor_test_dir name)
+  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(test_${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock ${ARG_DEPS})
+  target_compile_definitions(test_${name} PRIVATE
+      VELMOR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      VELMOR_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
+  if(ARG_GUI)
+    target_compile_definitions(test_${name} PRIVATE VELMOR_GUI_TEST)
+  endif()
+  add_test(NAME ${name} COMMAND test_${name})
+  set(_env "LC_ALL=pl_PL.UTF-8;LANG=pl_PL.UTF-8;QT_QPA_PLATFORM=offscreen;VELMOR_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 900)
+endfunction()
