@@ -1,12 +1,71 @@
-// velmor-cli: the headless front end. Each command lives in its own file.
+// velmor-cli: the headless front end for scripts and batch archiving.
+#include "commands.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
+
+namespace velmor::cli {
+
+const QList<Command> &allCommands()
+{
+    static const QList<Command> commands = {
+        {"report", "report FMDIR [--numbers A-B | --dates YYYY-MM-DD..YYYY-MM-DD] [--summary] [--output FILE]",
+         runReport},
+    };
+    return commands;
+}
+
+} // namespace velmor::cli
+
+using namespace velmor::cli;
+
+static int usage()
+{
+    QTextStream err(stderr);
+    err << "Użycie: velmor-cli [--config PLIK] [--archive KATALOG] [--log KATALOG] [--yes|--no] [--json] "
+           "<polecenie> [opcje]\n";
+    for (const auto &c : allCommands())
+        err << "  " << c.usage << "\n";
+    return ExitUsage;
+}
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmor-cli"));
-    QTextStream err(stderr);
-    err << "Użycie: velmor-cli <polecenie> [opcje]\n";
-    return 2;
+    QStringList args = app.arguments().mid(1);
+    GlobalOptions options;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        auto value = [&](QString &out) {
+            if (args.isEmpty())
+                return false;
+            out = args.takeFirst();
+            return true;
+        };
+        if (opt == QLatin1String("--config")) {
+            if (!value(options.configFile))
+                return usage();
+        } else if (opt == QLatin1String("--archive")) {
+            if (!value(options.archiveDir))
+                return usage();
+        } else if (opt == QLatin1String("--log")) {
+            if (!value(options.logDir))
+                return usage();
+        } else if (opt == QLatin1String("--yes")) {
+            options.answer = 1;
+        } else if (opt == QLatin1String("--no")) {
+            options.answer = -1;
+        } else if (opt == QLatin1String("--json")) {
+            options.json = true;
+        } else {
+            return usage();
+        }
+    }
+    if (args.isEmpty())
+        return usage();
+    const QString name = args.takeFirst();
+    for (const auto &c : allCommands())
+        if (name == QLatin1String(c.name))
+            return c.run(options, args);
+    return usage();
 }

@@ -1,0 +1,33 @@
+#pragma once
+// velmor-cli commands; each lives in its own cmd_*.cpp. Exit codes: 0 success, 1 error
+// (Polish message on stderr), 2 usage error, 3 cancelled.
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace velmor::cli {
+
+enum ExitCode { ExitOk = 0, ExitError = 1, ExitUsage = 2, ExitCancelled = 3 };
+
+struct GlobalOptions
+{
+    QString configFile;  // --config FILE
+    QString archiveDir;  // --archive DIR
+    QString logDir;      // --log DIR
+    int answer = 0;      // --yes: 1, --no: -1, 0: ask nobody (default answers)
+    bool json = false;   // --json
+};
+
+struct Command
+{
+    const char *name;
+    const char *usage;
+    int (*run)(const GlobalOptions &options, const QStringList &args);
+};
+
+// Each command file registers itself here.
+const QList<Command> &allCommands();
+
+int runReport(const GlobalOptions &options, const QStringList &args);
+
+} // namespace velmor::cli

@@ -1,0 +1,13 @@
+#include "commands.h"
+
+#include <QTextStream>
+
+namespace velmor::sim {
+
+int runMakeData(const QStringList &)
+{
+    QTextStream(stderr) << "not available yet\n";
+    return 2;
+}
+
+} // namespace velmor::sim
