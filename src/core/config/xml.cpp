@@ -1,0 +1,117 @@
+#include "xml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace velmor {
+
+namespace {
+// A configuration or device record is a few hundred bytes; anything far larger is not ours.
+constexpr qint64 kMaxDocumentSize = 16 * 1024 * 1024;
+} // namespace
+
+TXML::TXML(const QString &rootName) : m_rootName(rootName) {}
+
+void TXML::Put(const QString &name, const QVariant &value)
+{
+    QString text;
+    if (value.typeId() == QMetaType::Bool)
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    else
+        text = value.toString();
+    for (auto &attr : m_attributes) {
+        if (attr.first == name) {
+            attr.second = text;
+            return;
+        }
+    }
+    m_attributes.append({name, text});
+}
+
+QVariant TXML::Get(const QString &name, const QVariant &defaultValue) const
+{
+    for (const auto &attr : m_attributes) {
+        if (attr.first == name)
+            return attr.second;
+    }
+    return defaultValue;
+}
+
+bool TXML::Has(const QString &name) const
+{
+    for (const auto &attr : m_attributes) {
+        if (attr.first == name)
+            return true;
+    }
+    return false;
+}
+
+bool TXML::loadXml(const QByteArray &data)
+{
+    QXmlStreamReader reader(data);
+    QString root;
+    QList<QPair<QString, QString>> attributes;
+    bool seenRoot = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && !seenRoot) {
+            seenRoot = true;
+            root = reader.name().toString();
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                attributes.append({a.qualifiedName().toString(), a.value().toString()});
+        }
+    }
+    if (reader.hasError() || !seenRoot)
+        return false;
+    m_rootName = root;
+    m_attributes = attributes;
+    return true;
+}
+
+bool TXML::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > kMaxDocumentSize)
+        return false;
+    return loadXml(file.readAll());
+}
+
+QByteArray TXML::toXml() const
+{
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument(QStringLiteral("1.0"));
+    writer.writeStartElement(m_rootName);
+    for (const auto &attr : m_attributes)
+        writer.writeAttribute(attr.first, attr.second);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return out;
+}
+
+bool TXML::SaveToFile(const QString &fileName) const
+{
+    if (fileName.isEmpty())
+        return false;
+    const QFileInfo info(fileName);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray data = toXml();
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace velmor
