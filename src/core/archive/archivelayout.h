@@ -1,0 +1,130 @@
+#pragma once
+// The archive tree: one folder per device under "CDData" (electronic copy) or "FMData"
+// (fiscal memory), named after the device's unique number, and the file names in it.
+//
+// Data safety: nothing here deletes archived printouts. ID files and "cache.txt" are
+// replaced only by a complete new copy (WriteArchiveFile / TStagedFile), and a fiscal-memory
+// record set only by a complete new set (TFMFolderStaging).
+
+#include "common/datetime.h"
+#include "common/errors.h"
+#include "common/logger.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmor {
+
+inline constexpr const char *ECopyDataFolder = "CDData";
+inline constexpr const char *FMDataFolder = "FMData";
+inline constexpr const char *IDFileName = "id.txt";
+inline constexpr const char *IDHistFileName = "idhist.txt";
+inline constexpr const char *CacheFileName = "cache.txt";
+inline constexpr const char *RangeFileName = "range.txt";
+inline constexpr const char *DeviceInfoFileName = "device.xml";
+
+// Trimmed, spaces removed, first character "-" for a device not in fiscal mode.
+QByteArray DeviceFolderName(const QByteArray &uniqueNo, bool fiscal);
+// A folder name from a device or a file: letters, digits and "-" only (no separators, no
+// dots), 1 to 32 characters.
+bool IsSafeDeviceFolderName(const QByteArray &name);
+
+// Hundreds subfolder of a daily report: 1..99 -> "0001", 100..199 -> "0100", 2143 -> "2100".
+QString ReportSubfolder(int reportNo);
+// "0007.txt" (or "0007.bz" for the internal copy).
+QString ReportFileName(int reportNo, bool internal = false);
+// "0001/0007.txt".
+QString ReportRelativePath(int reportNo, bool internal = false);
+
+// Creates the device folder and returns it with a trailing "/". With an external target
+// folder: target/number/; else archiveRoot/CDData|FMData/number/. Logs under
+// "CreateDataDir". Deletes nothing. Raises velmor::Exception when the number is not a safe
+// folder name or the folder cannot be created.
+QString CreateDataDir(TLogger *log, const QByteArray &fiscalNo, bool eCopy, bool fiscal, const QString &archiveRoot,
+                      const QString &externalTarget = QString());
+
+// Deletes every plain file directly in dir; failures ignored. Not used on archive folders
+// by the download flows (see TFMFolderStaging).
+void ClearFiles(const QString &dir);
+
+// The file name part is exactly "cache.txt" (case-sensitive); "/" and "\" both separate.
+bool IsCacheMemory(const QString &fileName);
+
+// Last-write time, local.
+TDateTime GetFileDate(const QString &fileName);
+
+// A path from a device or a file ("0100\0123.txt", "id.txt") resolved below deviceDir.
+// Raises velmor::Exception for empty, absolute, "."/".." components or drive letters.
+QString ResolveInDeviceFolder(const QString &deviceDir, const QString &relativeName);
+
+// Writes the whole file or nothing (QSaveFile), creating missing folders. Raises
+// velmor::Exception with the reason on failure; the old file then stays as it was.
+void WriteArchiveFile(const QString &fileName, const QByteArray &data);
+
+// A file fetched by a transfer that writes to a path: the transfer writes stagingPath(),
+// commit() replaces the final file only when the staged one is complete and non-empty.
+// Dropped without commit, the staged file is removed and the old file stays.
+class TStagedFile
+{
+public:
+    explicit TStagedFile(const QString &finalPath);
+    ~TStagedFile();
+    TStagedFile(const TStagedFile &) = delete;
+    TStagedFile &operator=(const TStagedFile &) = delete;
+
+    QString finalPath() const { return m_final; }
+    QString stagingPath() const { return m_staging; }
+    // True when the final file was replaced.
+    bool commit();
+    void discard();
+
+private:
+    QString m_final;
+    QString m_staging;
+};
+
+// A fiscal-memory download writes its record set into a staging folder beside the device
+// folder; commit() swaps it in only when the caller says the set is complete. The old set
+// stays whole until then, also when the program stops half-way (begin() repairs an
+// interrupted swap).
+class TFMFolderStaging
+{
+public:
+    // deviceDir as returned by CreateDataDir.
+    explicit TFMFolderStaging(const QString &deviceDir);
+    ~TFMFolderStaging();
+    TFMFolderStaging(const TFMFolderStaging &) = delete;
+    TFMFolderStaging &operator=(const TFMFolderStaging &) = delete;
+
+    // Empties and creates the staging folder; returns it with a trailing "/".
+    QString begin();
+    QString stagingDir() const { return m_staging; }
+    QString deviceDir() const { return m_device; }
+    // Replaces the device folder's contents by the staged set. Subfolders of the old device
+    // folder are carried over. Raises velmor::Exception when the swap fails (the old set is
+    // then back in place).
+    void commit();
+    // Drops the staged set; the device folder is untouched.
+    void abort();
+
+private:
+    void repair();
+    QString m_device;   // with trailing "/"
+    QString m_staging;  // with trailing "/"
+    QString m_previous; // the old set during the swap
+    bool m_active = false;
+};
+
+// Unique-number forms.
+// 13-character number -> 10-character short form (three letters and seven base-32 digits).
+// Raises EConvertError when characters 4.. are not a decimal number.
+QByteArray ConvertUniqueNo(const QByteArray &no);
+// Short form -> 13 characters (decimal digits left-aligned, padded with "0").
+QByteArray DecodeUniqueNo(const QByteArray &no);
+// A 10-character number expanded; then it must be 11 or 13 characters, else
+// velmor::Exception("Brak numeru unikatowego lub komunikacji").
+QByteArray NormalizeUniqueNo(const QByteArray &no);
+// Upper-cased, in Windows-1250, only A-Z, 0-9 and ĄĆĘŁŃÓŚŹŻ kept.
+QByteArray ClearNoText(const QString &text);
+
+} // namespace velmor
