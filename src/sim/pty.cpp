@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <cstdlib>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,10 +43,19 @@ PtyPair::~PtyPair()
 bool PtyPair::open(const QString &link)
 {
     close();
+    // POSIX calls rather than openpty(): <pty.h> is shadowed by this header on our include path.
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
     char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_error = sysError("openpty");
-        m_master = m_slave = -1;
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0
+        || ::ptsname_r(m_master, name, sizeof name) != 0) {
+        m_error = sysError("posix_openpt");
+        close();
+        return false;
+    }
+    m_slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (m_slave < 0) {
+        m_error = sysError("open slave");
+        close();
         return false;
     }
     m_slavePath = QString::fromLocal8Bit(name);
