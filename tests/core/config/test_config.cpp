@@ -1,0 +1,326 @@
+// The configuration store: construction values, missing-attribute defaults, reading order,
+// the stop at the first bad attribute, the location rule and the path helpers.
+#include "common/logger.h"
+#include "config/config.h"
+#include "config/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace velmor;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray configXml(const QByteArray &attributes)
+{
+    return "<?xml version=\"1.0\"?>\r\n<Config " + attributes + "/>\r\n";
+}
+
+// A program folder and a shared documents folder in a temporary place.
+class ConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDocs = qgetenv("VELMOR_SHARED_DOCS");
+        qputenv("VELMOR_SHARED_DOCS", docs().toUtf8());
+        QDir().mkpath(app());
+    }
+    void TearDown() override
+    {
+        if (m_oldDocs.isNull())
+            qunsetenv("VELMOR_SHARED_DOCS");
+        else
+            qputenv("VELMOR_SHARED_DOCS", m_oldDocs);
+    }
+    QString app() const { return m_dir.filePath(QStringLiteral("app")); }
+    QString docs() const { return m_dir.filePath(QStringLiteral("docs")); }
+    QString sharedFile() const { return docs() + QStringLiteral("/Talvero/config.xml"); }
+    QString besideFile() const { return app() + QStringLiteral("/config.xml"); }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldDocs;
+};
+
+void expectConstructionValues(const TConfigSettings &c)
+{
+    const TConfigSettings fresh;
+    EXPECT_EQ(c.PortName, fresh.PortName);
+    EXPECT_EQ(c.PortSpeed, 9600);
+    EXPECT_EQ(c.ChannelID, 1);
+    EXPECT_EQ(c.ChannelName, QStringLiteral("QorSBrowser"));
+    EXPECT_EQ(c.ImportType, 2);
+    EXPECT_EQ(c.ImportRangeType, 4);
+    EXPECT_EQ(c.AutoDownloadInteval, 0);
+    EXPECT_FALSE(c.BigPackets);
+    EXPECT_EQ(c.TCPPort, 0);
+    EXPECT_EQ(c.LogFolder, QString());
+    EXPECT_EQ(c.Timeout, 11000);
+    EXPECT_FALSE(c.K17Mode);
+}
+
+} // namespace
+
+TEST_F(ConfigTest, NoFileGivesConstructionValuesAndExitWritesThem)
+{
+    {
+        TConfig config(app());
+        expectConstructionValues(config);
+        EXPECT_EQ(config.ConfigFileName(), sharedFile());
+    }
+    EXPECT_EQ(readFile(sharedFile()), readFile(QStringLiteral(VELMOR_TEST_DATA "/config_defaults.xml")));
+    EXPECT_FALSE(QFile::exists(besideFile())); // never created beside the program
+
+    TConfig again(app());
+    expectConstructionValues(again);
+}
+
+TEST_F(ConfigTest, RootOnlyFileGivesMissingAttributeDefaults)
+{
+    writeFile(sharedFile(), configXml(""));
+    TConfig config(app());
+    EXPECT_EQ(config.TCPPort, 5001);
+    EXPECT_EQ(config.LogFolder, QStringLiteral("C:\\"));
+    EXPECT_TRUE(config.BigPackets);
+    EXPECT_EQ(config.Timeout, 10000);
+    EXPECT_EQ(config.AutoDownloadInteval, 1);
+    EXPECT_EQ(config.ChannelName, QStringLiteral("QorSBrowser"));
+    EXPECT_EQ(config.PortSpeed, 9600);
+}
+
+TEST_F(ConfigTest, MissingOrMalformedFileChangesNothing)
+{
+    const QByteArray bad[] = {"", "not xml at all", "<?xml version=\"1.0\"?><Config PortName=\"COM3\"",
+                              "<Config PortName=\"COM3\"></Other>", QByteArray("\x00\xff\xfe", 3)};
+    for (const QByteArray &data : bad) {
+        writeFile(sharedFile(), data);
+        TConfig config;
+        EXPECT_FALSE(config.LoadFromFile(sharedFile())) << data.constData();
+        expectConstructionValues(config);
+    }
+    TConfig config;
+    EXPECT_FALSE(config.LoadFromFile(m_dir.filePath(QStringLiteral("nowhere.xml"))));
+    expectConstructionValues(config);
+}
+
+TEST_F(ConfigTest, DeviceTypeIsClamped)
+{
+    const std::pair<QByteArray, int> cases[] = {{"7", 1}, {"-3", 0}, {"1", 1}, {"0", 0}};
+    for (const auto &[text, expected] : cases) {
+        writeFile(sharedFile(), configXml("DeviceType=\"" + text + "\""));
+        TConfig config;
+        ASSERT_TRUE(config.LoadFromFile(sharedFile()));
+        EXPECT_EQ(config.DeviceType, expected) << text.constData();
+    }
+}
+
+TEST_F(ConfigTest, BadAttributeStopsTheLoadThere)
+{
+    // ChannelName is read after ImportRangeType, so a bad PortSpeed keeps it at its construction value.
+    writeFile(sharedFile(), configXml("PortName=\"COM7\" PortSpeed=\"fast\" ChannelID=\"5\" ChannelName=\"X\" "
+                                      "TCPPort=\"77\""));
+    TConfig config;
+    ASSERT_TRUE(config.LoadFromFile(sharedFile()));
+    EXPECT_EQ(config.PortName, QStringLiteral("COM7"));
+    EXPECT_EQ(config.PortSpeed, 9600);
+    EXPECT_EQ(config.ChannelID, 1);
+    EXPECT_EQ(config.ChannelName, QStringLiteral("QorSBrowser"));
+    EXPECT_EQ(config.TCPPort, 0);
+    EXPECT_FALSE(config.BigPackets);
+
+    // A bad ImportRangeType stops before ChannelName although it stands earlier in the file.
+    writeFile(sharedFile(), configXml("ChannelName=\"X\" ImportType=\"3\" ImportRangeType=\"x\" LastDir=\"/d\""));
+    TConfig second;
+    second.LoadFromFile(sharedFile());
+    EXPECT_EQ(second.ImportType, 3);
+    EXPECT_EQ(second.ChannelName, QStringLiteral("QorSBrowser"));
+    EXPECT_EQ(second.LastDir, QString());
+
+    // Fields read before a bad one keep their file (or missing-attribute) values.
+    writeFile(sharedFile(), configXml("AutoDownload=\"yes\""));
+    TConfig third;
+    third.LoadFromFile(sharedFile());
+    EXPECT_EQ(third.ChannelName, QStringLiteral("QorSBrowser"));
+    EXPECT_FALSE(third.AutoDownload);
+    EXPECT_EQ(third.AutoDownloadInteval, 0);
+    EXPECT_EQ(third.TCPPort, 0);
+}
+
+TEST_F(ConfigTest, ValueConversions)
+{
+    struct Case
+    {
+        QByteArray attributes;
+        std::function<void(const TConfig &)> check;
+    };
+    const Case cases[] = {
+        {"AutoDownload=\"TRUE\" BigPackets=\"False\"",
+         [](const TConfig &c) {
+             EXPECT_TRUE(c.AutoDownload);
+             EXPECT_FALSE(c.BigPackets);
+         }},
+        {"AutoDownload=\"2\" BigPackets=\"0\"",
+         [](const TConfig &c) {
+             EXPECT_TRUE(c.AutoDownload);
+             EXPECT_FALSE(c.BigPackets);
+         }},
+        {"DownloadAfterTime=\"0,5\"", [](const TConfig &c) { EXPECT_DOUBLE_EQ(c.DownloadAfterTime, 0.5); }},
+        {"DownloadAfterTime=\"0.75\"", [](const TConfig &c) { EXPECT_DOUBLE_EQ(c.DownloadAfterTime, 0.75); }},
+        {"DownloadAfterTime=\"nan\" BigPackets=\"false\"",
+         [](const TConfig &c) {
+             EXPECT_EQ(c.DownloadAfterTime, 0.0);
+             EXPECT_FALSE(c.BigPackets); // stopped before it
+         }},
+        {"Timeout=\"99999999999\"", [](const TConfig &c) { EXPECT_EQ(c.Timeout, 11000); }},
+        {"LogFolder=\"D:\\Logi &amp; inne\" K17=\"true\"",
+         [](const TConfig &c) {
+             EXPECT_EQ(c.LogFolder, QStringLiteral("D:\\Logi & inne"));
+             EXPECT_TRUE(c.K17Mode);
+         }},
+    };
+    for (const Case &c : cases) {
+        writeFile(sharedFile(), configXml(c.attributes));
+        TConfig config;
+        ASSERT_TRUE(config.LoadFromFile(sharedFile())) << c.attributes.constData();
+        SCOPED_TRACE(c.attributes.constData());
+        c.check(config);
+    }
+}
+
+TEST_F(ConfigTest, EverySettingRoundTrips)
+{
+    TConfig out;
+    out.PortName = QStringLiteral("/dev/ttyUSB0");
+    out.PortSpeed = 115200;
+    out.ChannelID = 3;
+    out.ChannelName = QStringLiteral("Kanał \"A\" <1>");
+    out.ImportType = 1;
+    out.ImportRangeType = 2;
+    out.LastDir = QStringLiteral("/dane/CDData");
+    out.AutoDownload = true;
+    out.AutoDownloadInteval = 600;
+    out.DownloadAfterEnabled = true;
+    out.DownloadAfterTime = 0.8125;
+    out.BigPackets = true;
+    out.CloseAfterDownload = true;
+    out.DeviceType = 1;
+    out.Directory = QStringLiteral("/auto");
+    out.SaveDirectory = QStringLiteral("/archiwum");
+    out.PortTypeID = 1;
+    out.TCPHost = QStringLiteral("192.168.1.20");
+    out.TCPPort = 6001;
+    out.LogEnabled = true;
+    out.LogFolder = QStringLiteral("/logi");
+    out.Timeout = 20000;
+    out.CloseIfNoData = true;
+    out.K17Mode = true;
+    const QString file = m_dir.filePath(QStringLiteral("a/b/config.xml"));
+    ASSERT_TRUE(out.SaveToFile(file));
+    EXPECT_TRUE(readFile(file).contains("DownloadAfterTime=\"0,8125\""));
+
+    TConfig in;
+    ASSERT_TRUE(in.LoadFromFile(file));
+    const TConfigSettings &a = out, &b = in;
+    EXPECT_EQ(a.PortName, b.PortName);
+    EXPECT_EQ(a.PortSpeed, b.PortSpeed);
+    EXPECT_EQ(a.ChannelID, b.ChannelID);
+    EXPECT_EQ(a.ChannelName, b.ChannelName);
+    EXPECT_EQ(a.ImportType, b.ImportType);
+    EXPECT_EQ(a.ImportRangeType, b.ImportRangeType);
+    EXPECT_EQ(a.LastDir, b.LastDir);
+    EXPECT_EQ(a.AutoDownload, b.AutoDownload);
+    EXPECT_EQ(a.AutoDownloadInteval, b.AutoDownloadInteval);
+    EXPECT_EQ(a.DownloadAfterEnabled, b.DownloadAfterEnabled);
+    EXPECT_EQ(a.DownloadAfterTime, b.DownloadAfterTime);
+    EXPECT_EQ(a.BigPackets, b.BigPackets);
+    EXPECT_EQ(a.CloseAfterDownload, b.CloseAfterDownload);
+    EXPECT_EQ(a.DeviceType, b.DeviceType);
+    EXPECT_EQ(a.Directory, b.Directory);
+    EXPECT_EQ(a.SaveDirectory, b.SaveDirectory);
+    EXPECT_EQ(a.PortTypeID, b.PortTypeID);
+    EXPECT_EQ(a.TCPHost, b.TCPHost);
+    EXPECT_EQ(a.TCPPort, b.TCPPort);
+    EXPECT_EQ(a.LogEnabled, b.LogEnabled);
+    EXPECT_EQ(a.LogFolder, b.LogFolder);
+    EXPECT_EQ(a.Timeout, b.Timeout);
+    EXPECT_EQ(a.CloseIfNoData, b.CloseIfNoData);
+    EXPECT_EQ(a.K17Mode, b.K17Mode);
+}
+
+TEST_F(ConfigTest, FileBesideProgramTakesPrecedence)
+{
+    writeFile(sharedFile(), configXml("PortName=\"shared\""));
+    writeFile(besideFile(), configXml("PortName=\"beside\""));
+    {
+        TConfig config(app());
+        EXPECT_EQ(config.PortName, QStringLiteral("beside"));
+        EXPECT_EQ(config.ConfigFileName(), besideFile());
+        config.PortName = QStringLiteral("changed");
+        EXPECT_TRUE(config.Save());
+    }
+    EXPECT_TRUE(readFile(besideFile()).contains("PortName=\"changed\""));
+    EXPECT_TRUE(readFile(sharedFile()).contains("PortName=\"shared\""));
+}
+
+TEST_F(ConfigTest, UnwritableLocationIsSilent)
+{
+    writeFile(docs() + QStringLiteral("/Talvero"), "a file where the folder should be");
+    TConfig config(app());
+    EXPECT_FALSE(config.Save());
+    expectConstructionValues(config);
+}
+
+TEST_F(ConfigTest, PathHelpers)
+{
+    TConfig config(app());
+    EXPECT_EQ(config.GetApplicationPath(), app() + QLatin1Char('/'));
+    EXPECT_EQ(config.GetConfigPath(), docs() + QStringLiteral("/Talvero/"));
+    EXPECT_EQ(config.GetHelpFileName(), app() + QStringLiteral("/VelmorPomoc.chm"));
+    EXPECT_EQ(config.GetDataPath(), config.GetConfigPath());
+    for (const QString &dir : {QStringLiteral("/srv/Arch"), QStringLiteral("/srv/Arch/")}) {
+        config.SaveDirectory = dir;
+        EXPECT_EQ(config.GetDataPath(), QStringLiteral("/srv/Arch/Talvero/"));
+    }
+
+    // GetDataPath notes the setting and the result in the communication log.
+    QTemporaryDir logDir;
+    TLogger log(true, logDir.path());
+    ASSERT_TRUE(log.IsActive());
+    config.setLogger(&log);
+    config.SaveDirectory = QStringLiteral("/srv/Arch");
+    config.GetDataPath();
+    const QByteArray text = readFile(log.LogName());
+    EXPECT_TRUE(text.contains("] GetDataPath  Config.SaveDirectory:/srv/Arch\r\n"));
+    EXPECT_TRUE(text.contains("] GetDataPath  Result:/srv/Arch/Talvero/\r\n"));
+}
+
+TEST_F(ConfigTest, ApplyLogSettingStartsAndStops)
+{
+    TConfig config;
+    config.LogEnabled = true;
+    config.LogFolder = m_dir.filePath(QStringLiteral("log"));
+    TLogger log;
+    config.ApplyLogSetting(log);
+    EXPECT_TRUE(log.IsActive());
+    config.LogEnabled = false;
+    config.ApplyLogSetting(log);
+    EXPECT_FALSE(log.IsActive());
+}
