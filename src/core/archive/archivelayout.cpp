@@ -1,0 +1,317 @@
+#include "archivelayout.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace velmor {
+
+namespace {
+
+QString withSlash(const QString &dir)
+{
+    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+        return dir;
+    return dir + QLatin1Char('/');
+}
+
+QString stripSlash(const QString &dir)
+{
+    QString d = dir;
+    while (d.size() > 1 && (d.endsWith(QLatin1Char('/')) || d.endsWith(QLatin1Char('\\'))))
+        d.chop(1);
+    return d;
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdString()), std::filesystem::path(to.toStdString()), ec);
+    return !ec;
+}
+
+constexpr char Base32[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVW";
+
+} // namespace
+
+QByteArray DeviceFolderName(const QByteArray &uniqueNo, bool fiscal)
+{
+    QByteArray n = uniqueNo.trimmed();
+    n.replace(" ", "");
+    if (!fiscal && !n.isEmpty())
+        n[0] = '-';
+    return n;
+}
+
+bool IsSafeDeviceFolderName(const QByteArray &name)
+{
+    if (name.isEmpty() || name.size() > 32)
+        return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+            return false;
+    return true;
+}
+
+QString ReportSubfolder(int reportNo)
+{
+    const int folder = reportNo < 100 ? 1 : reportNo / 100 * 100;
+    return QStringLiteral("%1").arg(folder, 4, 10, QLatin1Char('0'));
+}
+
+QString ReportFileName(int reportNo, bool internal)
+{
+    return QStringLiteral("%1%2").arg(reportNo, 4, 10, QLatin1Char('0')).arg(internal ? u".bz" : u".txt");
+}
+
+QString ReportRelativePath(int reportNo, bool internal)
+{
+    return ReportSubfolder(reportNo) + QLatin1Char('/') + ReportFileName(reportNo, internal);
+}
+
+QString CreateDataDir(TLogger *log, const QByteArray &fiscalNo, bool eCopy, bool fiscal, const QString &archiveRoot,
+                      const QString &externalTarget)
+{
+    const QByteArray tag("CreateDataDir");
+    if (log) {
+        log->Log(tag, "aFiscalNo:" + fiscalNo);
+        log->Log(tag, QByteArray("aECopy:") + (eCopy ? "-1" : "0"));
+        log->Log(tag, QByteArray("aFiscal:") + (fiscal ? "-1" : "0"));
+    }
+    QByteArray number = fiscalNo;
+    if (!fiscal && !number.isEmpty())
+        number[0] = '-';
+    // The number comes from the device: it must not climb out of the archive.
+    if (!IsSafeDeviceFolderName(number))
+        throw Exception(QStringLiteral("Nieprawidłowy numer unikatowy urządzenia: \"%1\"")
+                            .arg(QString::fromLatin1(fiscalNo.left(64))));
+    QString dir;
+    if (!externalTarget.isEmpty())
+        dir = withSlash(externalTarget) + QString::fromLatin1(number) + QLatin1Char('/');
+    else
+        dir = withSlash(archiveRoot) + QLatin1String(eCopy ? ECopyDataFolder : FMDataFolder) + QLatin1Char('/')
+            + QString::fromLatin1(number) + QLatin1Char('/');
+    if (log)
+        log->Log(tag, "lTmp:" + dir.toLocal8Bit());
+    if (!QDir().mkpath(dir))
+        throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(dir)));
+    return dir;
+}
+
+void ClearFiles(const QString &dir)
+{
+    const QDir d(dir);
+    for (const QString &name : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(d.filePath(name));
+}
+
+bool IsCacheMemory(const QString &fileName)
+{
+    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    return fileName.mid(slash + 1) == QLatin1String(CacheFileName);
+}
+
+TDateTime GetFileDate(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    if (!fi.exists())
+        return TDateTime();
+    return TDateTime::fromQDateTime(fi.lastModified().toLocalTime());
+}
+
+QString ResolveInDeviceFolder(const QString &deviceDir, const QString &relativeName)
+{
+    const auto bad = [&] {
+        return Exception(QStringLiteral("Nieprawidłowa nazwa pliku z urządzenia: \"%1\"").arg(relativeName.left(80)));
+    };
+    QString rel = relativeName;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (rel.isEmpty() || rel.startsWith(QLatin1Char('/')))
+        throw bad();
+    const QStringList parts = rel.split(QLatin1Char('/'));
+    for (const QString &p : parts) {
+        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String("..") || p.contains(QLatin1Char(':')))
+            throw bad();
+        for (QChar c : p)
+            if (c.unicode() < 0x20)
+                throw bad();
+    }
+    return withSlash(deviceDir) + parts.join(QLatin1Char('/'));
+}
+
+void WriteArchiveFile(const QString &fileName, const QByteArray &data)
+{
+    const QFileInfo fi(fileName);
+    if (!QDir().mkpath(fi.absolutePath()))
+        throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(fi.absolutePath())));
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw Exception(
+            QStringLiteral("Nie można zapisać pliku %1: %2").arg(QDir::toNativeSeparators(fileName), f.errorString()));
+}
+
+TStagedFile::TStagedFile(const QString &finalPath) : m_final(finalPath)
+{
+    const QFileInfo fi(finalPath);
+    m_staging = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".part");
+    QFile::remove(m_staging);
+}
+
+TStagedFile::~TStagedFile()
+{
+    discard();
+}
+
+bool TStagedFile::commit()
+{
+    const QFileInfo staged(m_staging);
+    if (!staged.exists() || staged.size() == 0) {
+        discard();
+        return false;
+    }
+    if (!renamePath(m_staging, m_final)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+void TStagedFile::discard()
+{
+    QFile::remove(m_staging);
+}
+
+TFMFolderStaging::TFMFolderStaging(const QString &deviceDir) : m_device(withSlash(deviceDir))
+{
+    const QFileInfo fi(stripSlash(m_device));
+    const QString parent = fi.absolutePath() + QLatin1Char('/');
+    m_staging = parent + QLatin1Char('.') + fi.fileName() + QStringLiteral(".incoming/");
+    m_previous = parent + QLatin1Char('.') + fi.fileName() + QStringLiteral(".previous/");
+}
+
+TFMFolderStaging::~TFMFolderStaging()
+{
+    if (m_active)
+        abort();
+}
+
+void TFMFolderStaging::repair()
+{
+    const bool hasDevice = QFileInfo::exists(stripSlash(m_device));
+    const bool hasPrevious = QFileInfo::exists(stripSlash(m_previous));
+    if (!hasPrevious)
+        return;
+    if (!hasDevice)
+        renamePath(stripSlash(m_previous), stripSlash(m_device)); // interrupted before the new set was in
+    else
+        QDir(m_previous).removeRecursively(); // interrupted after the swap
+}
+
+QString TFMFolderStaging::begin()
+{
+    repair();
+    QDir(m_staging).removeRecursively();
+    if (!QDir().mkpath(m_staging))
+        throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(m_staging)));
+    m_active = true;
+    return m_staging;
+}
+
+void TFMFolderStaging::commit()
+{
+    if (!m_active)
+        throw Exception(QStringLiteral("Brak nowych danych do zapisania"));
+    const QString device = stripSlash(m_device);
+    const QString staging = stripSlash(m_staging);
+    const QString previous = stripSlash(m_previous);
+    QStringList carried;
+    if (QFileInfo::exists(device)) {
+        // Folders nobody here writes are kept with the new set.
+        for (const QString &sub : QDir(device).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            if (!QFileInfo::exists(m_staging + sub) && renamePath(m_device + sub, m_staging + sub))
+                carried << sub;
+        QDir(m_previous).removeRecursively();
+        if (!renamePath(device, previous)) {
+            for (const QString &sub : carried)
+                renamePath(m_staging + sub, m_device + sub);
+            throw Exception(QStringLiteral("Nie można zastąpić folderu %1").arg(QDir::toNativeSeparators(device)));
+        }
+    }
+    if (!renamePath(staging, device)) {
+        renamePath(previous, device);
+        for (const QString &sub : carried)
+            renamePath(m_staging + sub, m_device + sub);
+        throw Exception(QStringLiteral("Nie można zastąpić folderu %1").arg(QDir::toNativeSeparators(device)));
+    }
+    QDir(m_previous).removeRecursively();
+    m_active = false;
+}
+
+void TFMFolderStaging::abort()
+{
+    QDir(m_staging).removeRecursively();
+    m_active = false;
+}
+
+QByteArray ConvertUniqueNo(const QByteArray &no)
+{
+    bool ok = false;
+    const qlonglong v = no.size() > 3 ? no.mid(3).toLongLong(&ok, 10) : 0;
+    if (!ok)
+        throw EConvertError(QStringLiteral("\"%1\" nie jest poprawną liczbą całkowitą").arg(QString::fromLatin1(no.mid(3, 40))));
+    const auto u = std::uint64_t(v);
+    QByteArray out = no.left(3);
+    for (int k = 0; k < 7; ++k)
+        out.append(Base32[(u >> (5 * k)) & 31]);
+    return out;
+}
+
+QByteArray DecodeUniqueNo(const QByteArray &no)
+{
+    std::uint32_t acc = 0;
+    for (int k = 0; k < 7; ++k) {
+        const qsizetype pos = 3 + k;
+        std::uint32_t value = 33;
+        if (pos < no.size()) {
+            const char *hit = std::strchr(Base32, no[pos]);
+            if (hit && no[pos] != '\0')
+                value = std::uint32_t(hit - Base32);
+        }
+        for (int b = 0; b < 5; ++b)
+            if (value & (1u << b))
+                acc |= 1u << ((5 * k + b) % 32);
+    }
+    QByteArray out = no.left(3) + QByteArray::number(acc);
+    while (out.size() < 13)
+        out.append('0');
+    return out;
+}
+
+QByteArray NormalizeUniqueNo(const QByteArray &no)
+{
+    const QByteArray n = no.size() == 10 ? DecodeUniqueNo(no) : no;
+    if (n.size() != 11 && n.size() != 13)
+        throw Exception(QStringLiteral("Brak numeru unikatowego lub komunikacji"));
+    return n;
+}
+
+QByteArray ClearNoText(const QString &text)
+{
+    static const QByteArray polishCapitals = QStringEncoder("windows-1250").encode(QStringLiteral("ĄĆĘŁŃÓŚŹŻ"));
+    const QByteArray bytes = QStringEncoder("windows-1250").encode(QLocale::system().toUpper(text));
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (char c : bytes)
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || polishCapitals.contains(c))
+            out.append(c);
+    return out;
+}
+
+} // namespace velmor

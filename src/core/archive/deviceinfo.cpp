@@ -1,0 +1,85 @@
+#include "deviceinfo.h"
+
+#include "common/errors.h"
+#include "config/xml.h"
+
+namespace velmor {
+
+namespace {
+
+const QString Root = QStringLiteral("Data");
+
+bool toBool(const QString &name, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const int n = t.toInt(&ok, 10);
+    if (!ok)
+        throw EConvertError(QStringLiteral("\"%1\" nie jest poprawną wartością logiczną (%2)").arg(t.left(40), name));
+    return n != 0;
+}
+
+std::int32_t toInt(const QString &name, const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw EConvertError(
+            QStringLiteral("\"%1\" nie jest poprawną liczbą całkowitą (%2)").arg(text.trimmed().left(40), name));
+    return n;
+}
+
+} // namespace
+
+void TDeviceInfo::SaveToFile(const QString &fileName) const
+{
+    TXML xml(Root);
+    xml.Put(QStringLiteral("IsFiscal"), IsFiscal);
+    xml.Put(QStringLiteral("IsClosed"), IsClosed);
+    xml.Put(QStringLiteral("NIP"), NIP);
+    xml.Put(QStringLiteral("HasInvoices"), HasInvoices);
+    xml.Put(QStringLiteral("HasTotals"), HasTotals);
+    xml.Put(QStringLiteral("LineLen"), LineLen);
+    xml.Put(QStringLiteral("TaxiVersion"), TaxiVersion);
+    xml.Put(QStringLiteral("PharmacyVersion"), PharmacyVersion);
+    xml.Put(QStringLiteral("TicketVersion"), TicketVersion);
+    xml.Put(QStringLiteral("NewCalcTax"), NewCalcTax);
+    xml.Put(QStringLiteral("DailyReportVersion"), DailyReportVersion);
+    if (!xml.SaveToFile(fileName))
+        throw Exception(QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
+}
+
+bool TDeviceInfo::LoadFromFile(const QString &fileName)
+{
+    TXML xml(Root);
+    if (!xml.LoadFromFile(fileName))
+        return false;
+    const auto b = [&](const char *name, bool def) {
+        const QString n = QString::fromLatin1(name);
+        return xml.Has(n) ? toBool(n, xml.Get(n).toString()) : def;
+    };
+    const auto i = [&](const char *name, std::int32_t def) {
+        const QString n = QString::fromLatin1(name);
+        return xml.Has(n) ? toInt(n, xml.Get(n).toString()) : def;
+    };
+    TDeviceInfo r;
+    r.IsFiscal = b("IsFiscal", false);
+    r.IsClosed = b("IsClosed", false);
+    r.NIP = xml.Get(QStringLiteral("NIP"), QString()).toString();
+    r.HasInvoices = b("HasInvoices", false);
+    r.HasTotals = b("HasTotals", false);
+    r.LineLen = i("LineLen", 44);
+    r.TaxiVersion = b("TaxiVersion", false);
+    r.PharmacyVersion = b("PharmacyVersion", false);
+    r.TicketVersion = b("TicketVersion", false);
+    r.NewCalcTax = b("NewCalcTax", false);
+    r.DailyReportVersion = i("DailyReportVersion", 0);
+    *this = r;
+    return true;
+}
+
+} // namespace velmor
