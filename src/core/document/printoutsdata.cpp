@@ -1,0 +1,602 @@
+#include "printoutsdata.h"
+
+#include "archive/archivelayout.h"
+#include "archive/deviceinfo.h"
+#include "archive/fileheader.h"
+#include "archive/fmrecord.h"
+#include "common/codepage.h"
+#include "common/errors.h"
+#include "common/messages.h"
+#include "common/version.h"
+#include "config/config.h"
+#include "document/downloadflow.h"
+#include "document/ecbfile.h"
+#include "reports/dailyreportformatter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace velmor {
+
+namespace {
+
+const QString kEnd = QStringLiteral("Koniec");
+
+QString withSeparator(const QString &dir)
+{
+    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+        return dir;
+    return dir + QLatin1Char('/');
+}
+
+// The daily-report kinds a fiscal-memory folder lists (the 2013 and 2014 kinds are not).
+bool IsListedDailyReport(TFMRecordType type)
+{
+    return type == fmrtNewDailyReport || type == fmrtNewDailyReportWithTotals ||
+           type == fmrtNewPhmDailyReportWithTotals || type == fmrtNewDailyReport2017 ||
+           type == fmrtNewPhmDailyReport2017;
+}
+
+int ReportNumberOf(const RFMRecord &record)
+{
+    return QString::fromLatin1(record.ReportNumber).trimmed().toInt();
+}
+
+QString RangeUpperText(int no)
+{
+    return QString::asprintf("%11d", no);
+}
+
+// Clears a flag when the scope ends, also by an exception.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard &) = delete;
+    FlagGuard &operator=(const FlagGuard &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- free helpers
+
+QString ReadPlainFileText(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = fromCp1250(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+QString PreviewFileText(const QString &fileName, const QString &deviceName, const TPrintoutFilter &filter)
+{
+    if (filter && deviceName != QLatin1String("CorvaTaxiE")) {
+        try {
+            const QStringList lines = filter(fileName);
+            QStringList shown;
+            for (const QString &line : lines) {
+                const QString head = line.left(8);
+                if (head == QLatin1String("42000000") || head == QLatin1String("40000000"))
+                    continue;
+                shown << line;
+            }
+            return shown.join(QLatin1Char('\n'));
+        } catch (const std::exception &) {
+            // A file the extractor cannot read is shown as it is.
+        }
+    }
+    return ReadPlainFileText(fileName);
+}
+
+QStringList FindFilesOneLevel(const QString &folder, const QString &pattern)
+{
+    QStringList found;
+    if (folder.isEmpty())
+        return found;
+    const QDir root(folder);
+    if (!root.exists())
+        return found;
+    const QStringList filters{pattern};
+    const auto addFrom = [&](const QDir &dir) {
+        for (const QFileInfo &fi : dir.entryInfoList(filters, QDir::Files | QDir::Hidden))
+            found << fi.filePath();
+    };
+    addFrom(root);
+    for (const QFileInfo &sub : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        addFrom(QDir(sub.filePath()));
+    std::sort(found.begin(), found.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return found;
+}
+
+int FileNumberOf(const QString &fileName)
+{
+    const QString head = QFileInfo(fileName).fileName().left(4);
+    bool ok = false;
+    const int n = head.toInt(&ok, 10);
+    return ok ? n : -1;
+}
+
+// ---------------------------------------------------------------- TPrintoutsData
+
+TPrintoutsData::TPrintoutsData(TConfig &config, IOperatorPrompt &prompt, TLogger *log)
+    : m_config(config), m_prompt(prompt), m_log(log), FDailyReportFormatter(std::make_unique<TDailyReportFormatter>())
+{
+    m_cardList = CardListEntries(0);
+}
+
+TPrintoutsData::~TPrintoutsData() = default;
+
+void TPrintoutsData::AddDownloadFlow(IDownloadFlow *flow)
+{
+    if (flow && !m_flows.contains(flow))
+        m_flows.append(flow);
+}
+
+IDownloadFlow *TPrintoutsData::flowFor(TSourceTypes source) const
+{
+    for (IDownloadFlow *flow : m_flows)
+        if (flow->Serves(source))
+            return flow;
+    return nullptr;
+}
+
+IDownloadFlow &TPrintoutsData::requireFlow(TSourceTypes source) const
+{
+    IDownloadFlow *flow = flowFor(source);
+    if (!flow)
+        throw Exception(QStringLiteral("Pobieranie danych z tego urządzenia nie jest jeszcze dostępne."));
+    return *flow;
+}
+
+void TPrintoutsData::log(const QString &label, const QString &text)
+{
+    if (m_log)
+        m_log->Log(label, text);
+}
+
+void TPrintoutsData::UpdateStatus(const QString &fileName, const QString &text, int retryCount)
+{
+    if (OnUpdateStatus)
+        OnUpdateStatus(fileName, text, retryCount);
+}
+
+void TPrintoutsData::UpdateProgress(qint64 position, qint64 maximum)
+{
+    if (OnProgress)
+        OnProgress(position, maximum);
+}
+
+bool TPrintoutsData::UserCancel()
+{
+    if (!m_cancel || !m_cancel->isCancelled())
+        return false;
+    if (AskYesNo(m_prompt, QStringLiteral("Czy przerwac odczyt?")))
+        return true;
+    // The operator changed their mind: the request is spent.
+    m_cancel->reset();
+    return false;
+}
+
+QString TPrintoutsData::CreateDataDir(const QByteArray &fiscalNo, bool eCopy, bool fiscal)
+{
+    return velmor::CreateDataDir(m_log, fiscalNo, eCopy, fiscal, m_config.GetDataPath(), FExternalData);
+}
+
+// ---------------------------------------------------------------- table
+
+void TPrintoutsData::ClearRows()
+{
+    m_rows.clear();
+    m_currentRow = -1;
+}
+
+void TPrintoutsData::AddRow(int printoutNo, const QString &file, TDateTime date)
+{
+    m_rows.append(MakePrintoutRow(printoutNo, file, date));
+    if (m_currentRow < 0)
+        m_currentRow = 0;
+}
+
+void TPrintoutsData::RemoveLastRow()
+{
+    if (m_rows.isEmpty())
+        return;
+    m_rows.removeLast();
+    if (m_currentRow >= m_rows.size())
+        m_currentRow = int(m_rows.size()) - 1;
+}
+
+void TPrintoutsData::SetCurrentRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_currentRow = row;
+    if (!FLoading)
+        ShowFile(m_rows.at(row).File);
+}
+
+void TPrintoutsData::ShowFile(const QString &fileName)
+{
+    m_previewText = PreviewFileText(fileName, FDeviceName, m_filter);
+}
+
+// ---------------------------------------------------------------- card list
+
+void TPrintoutsData::ResetCardList()
+{
+    m_cardList = CardListEntries(0);
+    m_cardIndex = 0;
+}
+
+void TPrintoutsData::RebuildCardList()
+{
+    m_cardList = CardListEntries(FIDFileReader);
+    m_cardIndex = 0;
+}
+
+TReportRange TPrintoutsData::GetNumberRangeForCard(int cardIndex) const
+{
+    return velmor::GetNumberRangeForCard(FIDFileReader, cardIndex);
+}
+
+void TPrintoutsData::SelectCard(int cardIndex)
+{
+    if (cardIndex < 0 || cardIndex >= m_cardList.size())
+        return;
+    m_cardIndex = cardIndex;
+    const TReportRange range = GetNumberRangeForCard(cardIndex);
+    AddExistingFiles(range.From, range.To, FFiscalNo);
+    ExtractDataFromFiles();
+}
+
+// ---------------------------------------------------------------- OpenData
+
+void TPrintoutsData::OpenData()
+{
+    log(QStringLiteral("TQorSBPrinoutsForm"), QStringLiteral("OpenData"));
+    {
+        FlagGuard loading(FLoading);
+        FClearData = true;
+
+        FFiscalNo.clear();
+        ResetCardList();
+        FNewData = false;
+
+        FECopy = IsECopySource(FSourceIndex);
+        m_caption = FECopy ? QStringLiteral("Pliki kopii elektronicznej") : QStringLiteral("Rekordy pamięci fiskalnej");
+
+        if (NeedsCheckK17(FSourceIndex))
+            if (IDownloadFlow *flow = flowFor(FSourceIndex))
+                flow->CheckK17(*this);
+
+        ReadFiscalNo();
+        m_caption += QStringLiteral(" - ") + QString::fromLatin1(FFiscalNo);
+
+        if (OnlyNew)
+            SetNewRangeOnly();
+        if (FullRange) {
+            RangeType = rtFromNumber;
+            FromNo = 0;
+            ToNo = MaxReportNumber;
+        }
+
+        m_rangeReportPageVisible = !FECopy;
+
+        switch (FSourceIndex) {
+        case SDCard:
+            OpenDataFromFiles();
+            ExtractDataFromFiles();
+            break;
+        case FMData:
+            m_rangeReportPageVisible = true;
+            OpenDataFromFMFiles();
+            break;
+        case SDCardFileTransmission:
+            CopyDataFromFiles();
+            ExtractDataFromFiles();
+            break;
+        default:
+            runFlowDownload();
+            break;
+        }
+    }
+    if (!m_rows.isEmpty()) {
+        if (m_currentRow < 0)
+            m_currentRow = 0;
+        ShowFile(m_rows.at(m_currentRow).File);
+    }
+}
+
+void TPrintoutsData::runFlowDownload()
+{
+    requireFlow(FSourceIndex).Download(*this);
+    switch (FSourceIndex) {
+    case SDCardTransmission:
+    case CDCardCashTransmission:
+    case PrinterInternalCard:
+        ExtractDataFromFiles();
+        break;
+    case CorvaTaxiTransmission:
+        OpenDataFromFMFiles();
+        break;
+    default:
+        break;
+    }
+}
+
+void TPrintoutsData::ReadFiscalNo()
+{
+    FNewCalcTax = false;
+    FDailyReportVersion = 0;
+
+    QByteArray no;
+    if (IsDeviceSource(FSourceIndex)) {
+        no = requireFlow(FSourceIndex).ReadUniqueNo(*this).trimmed();
+    } else {
+        // The folder's own name: "ABC12345.678" (8.3 form on a memory card) is ABC12345678.
+        QString folder = QDir::fromNativeSeparators(DeviceFolder);
+        while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+            folder.chop(1);
+        QString name = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+        name.remove(QLatin1Char('.'));
+        no = name.toLatin1();
+    }
+
+    FDailyReportFormatter->IsFiscal = FIsFiscal;
+    FDailyReportFormatter->IsClosed = FIsClosed;
+
+    no = NormalizeUniqueNo(no);
+    FFiscalNo = no;
+    FDailyReportFormatter->FiscalNo = QString::fromLatin1(no);
+}
+
+void TPrintoutsData::SetNewRangeOnly()
+{
+    FullRange = true;
+    if (!SupportsNewRangeOnly(FSourceIndex))
+        return;
+    const int last = AddExistingFiles(0, MaxReportNumber, FFiscalNo);
+    if (last > 0) {
+        FullRange = false;
+        RangeType = rtFromNumber;
+        FromNo = last + 1;
+        ToNo = MaxReportNumber;
+        // The archived files stay listed; the download adds the new ones.
+        FClearData = false;
+    }
+}
+
+int TPrintoutsData::AddExistingFiles(int fromNo, int toNo, const QByteArray &uniqueNo)
+{
+    QByteArray no = uniqueNo;
+    no.replace(" ", "");
+    // Only finds the folder: listing what the archive holds never deletes any of it.
+    const QString dir = CreateDataDir(no, FECopy, FIsFiscal);
+
+    const QStringList files = FindFilesOneLevel(dir, QStringLiteral("????.txt"));
+    if (files.isEmpty())
+        return 0;
+
+    ClearRows();
+    int highest = 0;
+    for (const QString &file : files) {
+        const int n = FileNumberOf(file);
+        highest = std::max(highest, n);
+        if (n <= 0 || n < fromNo || n > toNo)
+            continue;
+        TReportFileHeader header;
+        if (ReadHeaderFromFile(file, header, true))
+            AddRow(n, file, GetFileDate(file));
+    }
+    return highest;
+}
+
+// ---------------------------------------------------------------- folders on disk
+
+void TPrintoutsData::OpenDataFromFiles()
+{
+    const QStringList files = FindFilesOneLevel(DeviceFolder, QStringLiteral("????.txt"));
+    if (!files.isEmpty()) {
+        if (FClearData)
+            ClearRows();
+        for (const QString &file : files) {
+            if (UserCancel())
+                break;
+            UpdateStatus(file, file);
+            const int n = FileNumberOf(file);
+            if (n > 0)
+                AddRow(n, file, GetFileDate(file));
+        }
+    }
+    UpdateStatus(QString(), kEnd);
+}
+
+void TPrintoutsData::CopyDataFromFiles()
+{
+    const QStringList files = FindFilesOneLevel(DeviceFolder, QStringLiteral("????.txt"));
+    if (!files.isEmpty()) {
+        const QString dir = CreateDataDir(FFiscalNo, true, true);
+        if (FClearData)
+            ClearRows();
+        for (const QString &file : files) {
+            if (UserCancel())
+                break;
+            const int n = FileNumberOf(file);
+            if (n <= 0)
+                continue;
+            const QFileInfo source(file);
+            const QString target = ResolveInDeviceFolder(dir, source.fileName());
+            const QFileInfo targetInfo(target);
+            // Opening the archive folder itself: the file is already where it belongs.
+            if (!targetInfo.exists() || targetInfo.canonicalFilePath() != source.canonicalFilePath()) {
+                QFile in(file);
+                if (!in.open(QIODevice::ReadOnly))
+                    throw Exception(QStringLiteral("Nie można odczytać pliku %1").arg(QDir::toNativeSeparators(file)));
+                WriteArchiveFile(target, in.readAll());
+                in.close();
+                // The copy keeps the card's date, so a later listing of the archive shows it too.
+                QFile out(target);
+                if (out.open(QIODevice::ReadWrite))
+                    out.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+            }
+            UpdateStatus(file, file);
+            AddRow(n, target, GetFileDate(file));
+        }
+    }
+    UpdateStatus(QString(), kEnd);
+}
+
+void TPrintoutsData::ExtractDataFromFiles()
+{
+    if (m_rows.isEmpty())
+        return;
+    try {
+        extractDataFromFilesImpl();
+    } catch (const Exception &e) {
+        ShowError(m_prompt, e.message());
+    }
+    if (!m_rows.isEmpty())
+        m_currentRow = 0;
+}
+
+void TPrintoutsData::extractDataFromFilesImpl()
+{
+    const QString badFiles = QStringLiteral("Błędne pliki");
+    TReportFileHeader first;
+    if (!ReadHeaderFromFile(m_rows.first().File, first, true))
+        throw Exception(badFiles);
+    TReportFileHeader last;
+    if (!ReadHeaderFromFile(m_rows.last().File, last, true)) {
+        // A last file cut short (a download that stopped half-way) is left out.
+        RemoveLastRow();
+        if (m_rows.isEmpty() || !ReadHeaderFromFile(m_rows.last().File, last, true))
+            throw Exception(badFiles);
+    }
+
+    TDailyReportFormatter &f = *FDailyReportFormatter;
+    f.SkipInvoiceIfEmpty = last.Device.contains(QLatin1String("QZ E"));
+    m_searchRangeCaption = QStringLiteral("  Zakres nr wydruku (%1 - %2)").arg(first.FirstPrintout).arg(last.LastPrintout);
+
+    RangeType = rtFromNumber;
+    FromNo = first.ReportNo;
+    ToNo = last.ReportNo;
+    FFirstTaxRate = true;
+
+    f.Init();
+    f.AddTotals = true;
+    f.AddInvoice = first.DeviceType.contains(QLatin1String("FV"));
+    f.PharmacyVersion = first.DeviceType.contains(QLatin1String("AE"));
+    f.NewTaxCalc = TVersion::fromString(first.Version) >= TVersion::fromString(QStringLiteral("1.00.100"));
+    f.ResetFullDateFormat = true;
+    f.DailyReportVersion = 0;
+    f.AddHeader(QString::number(FromNo), RangeUpperText(ToNo), true);
+}
+
+void TPrintoutsData::OpenDataFromFMFiles()
+{
+    try {
+        openDataFromFMFilesImpl();
+    } catch (const Exception &) {
+        ShowError(m_prompt, QStringLiteral("Otwarcie katalogu pamięci fiskalnej nie powiodło się"));
+    }
+}
+
+void TPrintoutsData::openDataFromFMFilesImpl()
+{
+    const QStringList files = FindFilesOneLevel(DeviceFolder, QStringLiteral("????.fmr"));
+    if (files.isEmpty())
+        return;
+    const QString dir = withSeparator(DeviceFolder);
+    TDailyReportFormatter &f = *FDailyReportFormatter;
+
+    f.NIP.clear();
+    TDeviceInfo info;
+    if (info.LoadFromFile(dir + QLatin1String(DeviceInfoFileName))) {
+        f.IsFiscal = info.IsFiscal;
+        f.IsClosed = info.IsClosed;
+        f.NIP = info.NIP;
+        f.AddTotals = info.HasTotals;
+        f.AddInvoice = info.HasInvoices;
+        f.LineLen = info.LineLen;
+        f.TaxiVersion = info.TaxiVersion;
+        f.PharmacyVersion = info.PharmacyVersion;
+        f.TicketVersion = info.TicketVersion;
+        f.NewTaxCalc = info.NewCalcTax;
+        f.DailyReportVersion = info.DailyReportVersion;
+    }
+
+    int minNo = 65535;
+    int maxNo = 0;
+    qsizetype lastReport = -1;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        RFMRecord record;
+        LoadFromFMRecFromFile(files.at(i), record);
+        if (!IsListedDailyReport(record.RecordType))
+            continue;
+        const int n = ReportNumberOf(record);
+        minNo = std::min(minNo, n);
+        maxNo = std::max(maxNo, n);
+        lastReport = i;
+    }
+
+    f.Init();
+    f.AddHeader(QString::number(minNo), RangeUpperText(maxNo), true);
+    RangeType = rtFromNumber;
+    FromNo = minNo;
+    ToNo = maxNo;
+
+    if (FClearData)
+        ClearRows();
+    for (qsizetype i = 0; i <= lastReport; ++i) {
+        RFMRecord record;
+        LoadFromFMRecFromFile(files.at(i), record);
+        if (record.RecordType == fmrtPTUChange)
+            f.AddTaxChange(record);
+        f.Add(record);
+        if (IsListedDailyReport(record.RecordType)) {
+            const int n = ReportNumberOf(record);
+            const QString folder = withSeparator(QFileInfo(files.at(i)).path());
+            AddRow(n, folder + QString::asprintf("%4.4d.txt", n), record.Date);
+        }
+    }
+
+    f.SetReportFileName(dir + QLatin1String(RangeFileName));
+    f.SaveAll(dir, m_viewType == 0);
+    m_rangeReportText = ReadPlainFileText(f.ReportFileName());
+}
+
+// ---------------------------------------------------------------- single files
+
+void TPrintoutsData::OpenFile(const QString &fileName)
+{
+    FDumpFile = true;
+    AddRow(1, fileName, TDateTime::now());
+}
+
+void TPrintoutsData::OpenECBFile(const QString &fileName)
+{
+    try {
+        QFile in(fileName);
+        if (!in.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Nie można otworzyć pliku %1").arg(QDir::toNativeSeparators(fileName)));
+        const QByteArray text = ConvertECBToText(in.readAll());
+        const QString target = withSeparator(m_config.GetDataPath()) + QFileInfo(fileName).completeBaseName() +
+                               QStringLiteral(".txt");
+        WriteArchiveFile(target, text);
+        FDumpFile = true;
+        AddRow(1, target, TDateTime::now());
+    } catch (const Exception &e) {
+        ShowError(m_prompt, e.message());
+    }
+}
+
+} // namespace velmor
