@@ -1,10 +1,66 @@
+// The window program. Start-up order: the communication log, the configuration, the two
+// device drivers, the main window with its dialogs; at exit the main window hands the live
+// settings back and the configuration writes "config.xml" as it is destroyed.
+
+#include "demo.h"
+#include "guiprompt.h"
+#include "mainform.h"
+
+#include "common/logger.h"
+#include "config/config.h"
+#include "document/connection.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QStyleFactory>
+#include <QTimer>
+#include <cstdio>
+
+using namespace velmor;
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    const int demoSeconds = gui::DemoSecondsFromArguments(app.arguments());
+    if (demoSeconds == -2) {
+        std::fprintf(stderr, "użycie: velmor [--demo-seconds N]\n");
+        return 2;
+    }
+
+    TLogger log;
+    TConfig config(QString(), &log);
+    config.ApplyLogSetting(log);
+
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setApplicationName(QStringLiteral("Przegladarka wydruków fiskalnych"));
+    // The main window may be hidden to the notification area with a help window still open;
+    // the program ends only when the main window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The drivers are connected to the link sequence through these; until a driver is there
+    // the stand-ins keep the configured values so that they are written back unchanged.
+    TUnwiredPrinterConnection printer;
+    printer.SetChannel(config.ChannelName, config.ChannelID);
+    TUnwiredCashRegisterConnection cashRegister;
+    TConnection connection(config, printer, cashRegister);
+
+    gui::TGuiPrompt prompt;
+    int result = 0;
+    {
+        gui::TQorSBMainForm mainForm(config, connection, prompt);
+        prompt.setParentWindow(&mainForm);
+        QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
+        mainForm.show();
+
+        if (demoSeconds >= 0) {
+            QTimer::singleShot(demoSeconds * 1000, &app, []() {
+                for (const QString &line : gui::WindowListing())
+                    std::printf("%s\n", line.toUtf8().constData());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        result = app.exec();
+        prompt.setParentWindow(nullptr);
+    }
+    return result;
 }

@@ -1,0 +1,43 @@
+#include "aboutform.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmor::gui {
+
+TQorSBAboutForm::TQorSBAboutForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("QorSBAboutForm"));
+    setWindowTitle(QStringLiteral("O programie"));
+    setProperty("helpKeyword", QStringLiteral("O programie"));
+
+    auto *layout = new QVBoxLayout(this);
+    m_header = new QLabel(QStringLiteral("TALVERO SA Velmor ") + QLatin1String(kProgramVersion), this);
+    QFont font = m_header->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setBold(true);
+    m_header->setFont(font);
+    layout->addWidget(m_header);
+
+    auto *text = new QLabel(QStringLiteral("Przeglądarka wydruków fiskalnych.\n"
+                                           "Pobieranie, archiwizacja i weryfikacja danych\n"
+                                           "drukarek, kas fiskalnych i taksometrów."),
+                            this);
+    layout->addWidget(text);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OKBT"));
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+QString TQorSBAboutForm::headerText() const
+{
+    return m_header->text();
+}
+
+} // namespace velmor::gui

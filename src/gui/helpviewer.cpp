@@ -1,0 +1,125 @@
+#include "helpviewer.h"
+
+#include "windowplacement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velmor::gui {
+
+namespace {
+const QString kPlacementName = QStringLiteral("QorSBHelpForm");
+}
+
+QString HelpPagePath(const QString &keyword)
+{
+    return QStringLiteral(":/html/") + keyword + QStringLiteral(".html");
+}
+
+bool HelpPageExists(const QString &keyword)
+{
+    return !keyword.isEmpty() && QFile::exists(HelpPagePath(keyword));
+}
+
+QStringList HelpKeywords()
+{
+    return {QStringLiteral("O programie"), QStringLiteral("Pobieranie danych"), QStringLiteral("Generowanie raportów"),
+            QStringLiteral("Ustawienia"), QStringLiteral("Zapis danych")};
+}
+
+THelpViewer::THelpViewer(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("QorSBHelpForm"));
+    setWindowTitle(QStringLiteral("Pomoc"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_browser = new QTextBrowser(this);
+    m_browser->setOpenExternalLinks(true);
+    m_browser->setSearchPaths({QStringLiteral(":/html")});
+
+    auto *bar = new QToolBar(this);
+    bar->addAction(QStringLiteral("Wstecz"), m_browser, &QTextBrowser::backward);
+    bar->addAction(QStringLiteral("Dalej"), m_browser, &QTextBrowser::forward);
+    bar->addAction(QStringLiteral("Spis treści"), this, [this]() { ShowTopic(QStringLiteral("O programie")); });
+    layout->addWidget(bar);
+    layout->addWidget(m_browser);
+
+    resize(640, 560);
+    RestorePlacement(this, kPlacementName);
+}
+
+THelpViewer::~THelpViewer()
+{
+    SavePlacement(this, kPlacementName);
+}
+
+void THelpViewer::ShowTopic(const QString &keyword)
+{
+    m_keyword = keyword;
+    if (HelpPageExists(keyword)) {
+        m_browser->setSource(QUrl(QStringLiteral("qrc") + HelpPagePath(keyword)));
+    } else {
+        m_browser->setHtml(QStringLiteral("<h2>Pomoc</h2><p>Brak strony pomocy dla tematu „%1”.</p>"
+                                          "<p><a href=\"qrc:/html/O programie.html\">Spis treści</a></p>")
+                               .arg(keyword.toHtmlEscaped()));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+bool PrepareManual(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+
+    // One document from all pages; each page starts on a new sheet.
+    QString html = QStringLiteral("<html><body>");
+    bool first = true;
+    for (const QString &keyword : HelpKeywords()) {
+        QFile page(HelpPagePath(keyword));
+        if (!page.open(QIODevice::ReadOnly))
+            continue;
+        QString body = QString::fromUtf8(page.readAll());
+        static const QRegularExpression bodyRe(QStringLiteral("<body[^>]*>(.*)</body>"),
+                                               QRegularExpression::DotMatchesEverythingOption |
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const auto match = bodyRe.match(body);
+        if (match.hasMatch())
+            body = match.captured(1);
+        html += first ? QStringLiteral("<div>") : QStringLiteral("<div style=\"page-break-before: always\">");
+        html += body + QStringLiteral("</div>");
+        first = false;
+    }
+    html += QStringLiteral("</body></html>");
+
+    // Written to a temporary file first so that a failed render leaves no broken manual.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&out);
+        writer.setTitle(QStringLiteral("Instrukcja obsługi programu Velmor"));
+        writer.setCreator(QStringLiteral("Velmor"));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        QTextDocument doc;
+        doc.setHtml(html);
+        doc.print(&writer);
+    }
+    return out.commit();
+}
+
+} // namespace velmor::gui

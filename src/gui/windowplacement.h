@@ -1,0 +1,31 @@
+#pragma once
+// Position, size and state of a window, stored per user under TALVERO/Kestrup, one group per
+// window name (for example "QorSBMainForm").
+
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace velmor::gui {
+
+struct TWindowPlacement
+{
+    QRect geometry; // the normal (not maximised) geometry
+    bool maximized = false;
+    bool minimized = false;
+};
+
+// The stored placement of the window name, if any.
+bool ReadPlacement(const QString &windowName, TWindowPlacement &placement);
+void WritePlacement(const QString &windowName, const TWindowPlacement &placement);
+
+// Applies the stored placement to the window (a top-level window or an MDI sub-window),
+// kept on the available screen or inside the parent area; false when none is stored.
+bool RestorePlacement(QWidget *window, const QString &windowName);
+void SavePlacement(const QWidget *window, const QString &windowName);
+
+// Moves the rectangle into the bounds (shrinking it when it is larger).
+QRect FitInto(const QRect &rect, const QRect &bounds);
+
+} // namespace velmor::gui
