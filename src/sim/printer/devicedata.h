@@ -1,0 +1,47 @@
+#pragma once
+// What a simulated printer holds, read from a folder written by "velmor-sim make-data":
+// device.ini (identity), ecopy/ (the card as the device keeps it) and fm/ (fiscal-memory
+// records in order, one ".fmr" file each).
+
+#include "archive/fmrecord.h"
+#include "common/datetime.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmor::sim {
+
+struct PrinterDeviceData
+{
+    QByteArray uniqueNo;
+    QByteArray versionText;
+    QByteArray nip;
+    bool fiscal = true;
+    bool closed = false;
+    int lineLen = 44;
+    int producerOptions = 0;
+    QString eCopyDir; // with trailing "/"
+    std::vector<RFMRecord> records;
+
+    // False with a reason when device.ini or a record file cannot be read.
+    bool load(const QString &dir, QString *error);
+
+    // The date-time of a record from its own fields (two-digit year + 2000); 0 when not a date.
+    static TDateTime recordDateTime(const RFMRecord &r);
+    static bool isDailyReport(TFMRecordType t);
+    // Daily report number, -1 for other kinds or a non-numeric number.
+    static int reportNumber(const RFMRecord &r);
+
+    // The unique number forms the card's folder may be addressed by: as is, with "-" first
+    // (not in fiscal mode), and the same for the short form.
+    QList<QByteArray> cardFolderNames() const;
+
+    // A file of the electronic copy by its name on the card: "id.txt", "cache.txt" or
+    // "NNNN/NNNN.txt". Names from the wire are checked: nothing outside the card is served.
+    std::optional<QByteArray> readECopyFile(const QString &relativeName) const;
+};
+
+} // namespace velmor::sim
