@@ -1,13 +1,90 @@
+// velmor-sim make-data --out DIR --unique-no NO --reports N [--seed S] [options]
 #include "commands.h"
 
+#include "common/errors.h"
+#include "generator/generator.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 namespace velmor::sim {
 
-int runMakeData(const QStringList &)
+int runMakeData(const QStringList &args)
 {
-    QTextStream(stderr) << "not available yet\n";
-    return 2;
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Writes what one fiscal printer holds (see generator.h for the layout)."));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Output folder."), QStringLiteral("DIR"));
+    const QCommandLineOption uniqueNo(QStringLiteral("unique-no"), QStringLiteral("Unique number."), QStringLiteral("NO"),
+                                      QStringLiteral("ABC12345678"));
+    const QCommandLineOption reports(QStringLiteral("reports"), QStringLiteral("Daily reports."), QStringLiteral("N"),
+                                     QStringLiteral("10"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("S"),
+                                  QStringLiteral("1"));
+    const QCommandLineOption cards(QStringLiteral("cards"), QStringLiteral("Memory cards."), QStringLiteral("N"),
+                                   QStringLiteral("2"));
+    const QCommandLineOption resets(QStringLiteral("resets"), QStringLiteral("RAM resets."), QStringLiteral("N"),
+                                    QStringLiteral("0"));
+    const QCommandLineOption rateChanges(QStringLiteral("rate-changes"), QStringLiteral("Tax-rate changes."),
+                                         QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption lineLen(QStringLiteral("line-len"), QStringLiteral("Line length."), QStringLiteral("N"),
+                                     QStringLiteral("40"));
+    const QCommandLineOption version(QStringLiteral("version-text"), QStringLiteral("Printer version text."),
+                                     QStringLiteral("TEXT"), QStringLiteral("MORVA E/4.03"));
+    const QCommandLineOption eCopyVersion(QStringLiteral("ecopy-version"), QStringLiteral("Electronic-copy version."),
+                                          QStringLiteral("V"), QStringLiteral("1.00.400"));
+    const QCommandLineOption nonFiscal(QStringLiteral("non-fiscal"), QStringLiteral("Device not in fiscal mode."));
+    p.addOptions({out, uniqueNo, reports, seed, cards, resets, rateChanges, lineLen, version, eCopyVersion, nonFiscal});
+    p.addHelpOption();
+    QStringList argv = args;
+    argv.prepend(QStringLiteral("velmor-sim make-data"));
+    QTextStream err(stderr);
+    if (!p.parse(argv)) {
+        err << p.errorText() << '\n' << p.helpText();
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << p.helpText();
+        return 0;
+    }
+    if (!p.isSet(out)) {
+        err << "make-data: --out DIR is required\n";
+        return 2;
+    }
+    const auto number = [&](const QCommandLineOption &o, int min, int max, int &value) {
+        bool ok = false;
+        value = p.value(o).toInt(&ok);
+        if (!ok || value < min || value > max) {
+            err << "make-data: --" << o.names().first() << " must be a number from " << min << " to " << max << '\n';
+            return false;
+        }
+        return true;
+    };
+    GeneratorOptions opt;
+    int s = 0;
+    if (!number(reports, 0, 9999, opt.reports) || !number(seed, 0, INT_MAX, s) || !number(cards, 1, 99, opt.cards)
+        || !number(resets, 0, 9999, opt.resets) || !number(rateChanges, 0, 999, opt.rateChanges)
+        || !number(lineLen, 20, 80, opt.lineLen))
+        return 2;
+    opt.seed = std::uint32_t(s);
+    opt.uniqueNo = p.value(uniqueNo).toLatin1().trimmed();
+    opt.versionText = p.value(version).toLatin1();
+    opt.model = opt.versionText.left(opt.versionText.indexOf('/') < 0 ? opt.versionText.size()
+                                                                       : opt.versionText.indexOf('/'));
+    opt.eCopyVersion = p.value(eCopyVersion).toLatin1();
+    opt.fiscal = !p.isSet(nonFiscal);
+    try {
+        QElapsedTimer t;
+        t.start();
+        const GeneratedDevice dev = generateDevice(opt, p.value(out));
+        QTextStream(stdout) << "make-data: " << dev.reports.size() << " daily files, " << dev.cards.size()
+                            << " cards, " << dev.records.size() << " records in " << dev.dir << " (" << t.elapsed()
+                            << " ms)\n";
+    } catch (const Exception &e) {
+        err << "make-data: " << e.message() << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace velmor::sim

@@ -1,0 +1,109 @@
+#pragma once
+// Device-content generator: what one fiscal printer holds, written as files, deterministic
+// for a seed. Used by tests, by the printer simulator, by benchmarks and by
+// "velmor-sim make-data --out DIR --unique-no NO --reports N [--seed S]".
+//
+// Layout of DIR:
+//   device.ini   QSettings INI, group [device]: UniqueNo, VersionText (what the printer
+//                reports as its version), Fiscal, Closed, LineLen, NIP, ProducerOptions,
+//                Model, ECopyVersion, Reports, Cards, Seed.
+//   ecopy/       the electronic copy as the device's memory card holds it:
+//                NNNN/NNNN.txt one daily file per report (hundreds subfolder: 0001 for 1..99,
+//                then 0100, 0200, ...), id.txt (current card), idhist.txt (all cards),
+//                cache.txt (printouts after the last report, no header) when enabled.
+//   fm/          fiscal-memory records in reading order, 00001.fmr, 00002.fmr, ...:
+//                the first tax-rate setting, RAM resets, rate changes and one daily report
+//                per daily file, with the same numbers, dates and amounts as the files.
+//
+// A daily file is the labelled header (35 lines, or 36 with "Rozmiar Całkowity Danych
+// Wydruku:"), the printout data (PrintoutDataPos, DataSize bytes), then either the
+// signature line followed by the table of contents (without the total-size line) or the
+// table of contents followed by the signature line (with it; TotalDataSize then counts
+// both). The signature line is "Kod kontrolny: " and the control code of the file, which is
+// the upper-case hexadecimal MD5 of its printout data. Files of electronic-copy version
+// 1.00.400 and later carry the 8-character attribute in front of every data line.
+
+#include "archive/fmrecord.h"
+#include "common/currency.h"
+#include "common/datetime.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace velmor::sim {
+
+struct GeneratorOptions
+{
+    QByteArray uniqueNo = "ABC12345678";
+    int reports = 10;
+    std::uint32_t seed = 1;
+    bool fiscal = true;
+    int lineLen = 40;
+    QByteArray model = "MORVA E";
+    QByteArray versionText = "MORVA E/4.03";
+    QByteArray nip = "5260250274";
+    // Electronic-copy version of the daily files; from 1.00.400 on lines carry attributes.
+    QByteArray eCopyVersion = "1.00.400";
+    // Every n-th file (1 = all, 0 = none) has the optional total-size header line.
+    int totalSizeLineEvery = 2;
+    // Memory cards the reports are spread over (the last one is open).
+    int cards = 2;
+    // Versions of the card entries, used in turn ("Z:" line from 1.00.020 on).
+    QList<QByteArray> cardVersions = {"1.00.019", "1.00.020", "2.01.030"};
+    int receiptsPerDay = 3;
+    QDate firstDate = QDate(2014, 1, 2);
+    // RAM resets and tax-rate changes spread evenly over the reports.
+    int resets = 0;
+    int rateChanges = 0;
+    bool cache = true;
+};
+
+// One daily file as generated.
+struct GeneratedReport
+{
+    int number = 0;
+    QString relativePath; // "0001/0007.txt" below ecopy/
+    TDateTime date;       // of the daily report
+    TDateTime firstPrintoutDate;
+    TDateTime lastPrintoutDate;
+    int firstPrintout = 0, lastPrintout = 0;
+    int firstReceipt = 0, lastReceipt = 0;
+    int firstReset = 0, lastReset = 0;
+    bool totalSizeLine = false;
+    int card = 0; // index into GeneratedDevice::cards
+    std::array<Currency, 7> sale{}; // gross sale per rate
+    std::array<Currency, 7> tax{};  // tax per rate
+    Currency totalSale;
+    QByteArray controlCode; // MD5 of the printout data
+};
+
+struct GeneratedCard
+{
+    int cardNo = 0;
+    int firstReport = 0, lastReport = 0;
+    TDateTime openDate, firstReportDate, lastReportDate, closeDate;
+    QByteArray version;
+    std::array<Currency, 7> ptus{}, totals{};
+};
+
+struct GeneratedDevice
+{
+    QString dir; // with trailing "/"
+    QByteArray uniqueNo;
+    QList<GeneratedReport> reports;
+    QList<GeneratedCard> cards;
+    QList<RFMRecord> records; // in the order of fm/
+};
+
+// Writes DIR (created when missing; files of a previous run are replaced).
+GeneratedDevice generateDevice(const GeneratorOptions &options, const QString &outDir);
+
+// The tax rates used before any change, as the devices print them ("23.00"; "" = unused,
+// "100" = exempt).
+QList<QByteArray> initialRates();
+
+} // namespace velmor::sim
