@@ -126,13 +126,53 @@ QList<TK17Packet> SplitK17Packets(const QByteArray &raw)
     return packets;
 }
 
+void TK17Decoder::feed(const QByteArray &raw, QByteArray &payload)
+{
+    const int size = raw.size();
+    int i = 0;
+    while (i < size) {
+        switch (m_state) {
+        case 0: {
+            // Outside a packet: bytes up to the next DC2 are kept as they are.
+            int end = raw.indexOf(ctl::DC2, i);
+            if (end < 0)
+                end = size;
+            payload.append(raw.constData() + i, end - i);
+            i = end;
+            if (i < size) {
+                m_state = 1;
+                ++i;
+            }
+            break;
+        }
+        case 1:
+            m_current = static_cast<unsigned char>(raw[i++]);
+            m_state = 2;
+            break;
+        case 2:
+            m_remaining = static_cast<unsigned char>(raw[i++]);
+            m_state = m_remaining > 0 ? 3 : 0;
+            break;
+        default: {
+            const int n = qMin(m_remaining, size - i);
+            if (m_current == m_channel)
+                payload.append(raw.constData() + i, n);
+            i += n;
+            m_remaining -= n;
+            if (m_remaining == 0)
+                m_state = 0;
+            break;
+        }
+        }
+    }
+}
+
 QByteArray UnpackK17Packets(const QByteArray &raw, unsigned char channel)
 {
     QByteArray out;
     out.reserve(raw.size());
-    for (const TK17Packet &p : SplitK17Packets(raw))
-        if (p.channel == channel || p.channel == 0)
-            out += p.payload;
+    TK17Decoder d(channel);
+    d.feed(raw, out);
     return out;
 }
 

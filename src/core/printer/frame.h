@@ -59,6 +59,20 @@ struct TK17Packet
 QList<TK17Packet> SplitK17Packets(const QByteArray &raw);
 // Payload of our channel's packets (and of headerless bytes), foreign channels dropped.
 QByteArray UnpackK17Packets(const QByteArray &raw, unsigned char channel = K17OurChannel);
+// The same, fed chunk by chunk as bytes arrive (linear in the stream length).
+class TK17Decoder
+{
+public:
+    explicit TK17Decoder(unsigned char channel = K17OurChannel) : m_channel(channel) {}
+    // Appends the payload bytes of our channel (and bytes outside packets) to `payload`.
+    void feed(const QByteArray &raw, QByteArray &payload);
+
+private:
+    unsigned char m_channel;
+    int m_state = 0; // 0 outside a packet, 1 channel byte next, 2 length byte next, 3 payload
+    unsigned char m_current = 0;
+    int m_remaining = 0;
+};
 // True when the stream holds a packet header DC2 + channel.
 bool HasK17Header(const QByteArray &raw, unsigned char channel = K17OurChannel);
 
