@@ -1,4 +1,4 @@
-#include "hub/hubserver.h"
+#include "hubserver.h"
 
 #include <QSerialPort>
 #include <QTcpServer>
