@@ -29,5 +29,7 @@ struct Command
 const QList<Command> &allCommands();
 
 int runReport(const GlobalOptions &options, const QStringList &args);
+int runList(const GlobalOptions &options, const QStringList &args);
+int runShow(const GlobalOptions &options, const QStringList &args);
 
 } // namespace velmor::cli

@@ -10,6 +10,8 @@ const QList<Command> &allCommands()
     static const QList<Command> commands = {
         {"report", "report FMDIR [--numbers A-B | --dates YYYY-MM-DD..YYYY-MM-DD] [--summary] [--output FILE]",
          runReport},
+        {"list", "list KATALOG [--fm]", runList},
+        {"show", "show PLIK", runShow},
     };
     return commands;
 }

@@ -1,0 +1,130 @@
+// velmor-cli list DIR [--fm]: opens an electronic-copy folder (or, with --fm, a
+// fiscal-memory folder) as the document window would and prints its rows.
+#include "commands.h"
+
+#include "common/errors.h"
+#include "common/streamprompt.h"
+#include "config/config.h"
+#include "document/printoutsdata.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace velmor::cli {
+
+namespace {
+
+// Remembers whether an error box was shown: the data set reports some failures that way
+// and keeps what it listed, while a script needs a failing exit code.
+class TErrorWatchPrompt : public IOperatorPrompt
+{
+public:
+    explicit TErrorWatchPrompt(IOperatorPrompt &inner) : m_inner(inner) {}
+    int show(const PromptMessage &message) override
+    {
+        if (message.type == TMsgDlgType::mtError || message.caption == QStringLiteral("Błąd"))
+            m_errorShown = true;
+        return m_inner.show(message);
+    }
+    bool errorShown() const { return m_errorShown; }
+
+private:
+    IOperatorPrompt &m_inner;
+    bool m_errorShown = false;
+};
+
+TStreamPrompt::Policy policyFor(const GlobalOptions &options)
+{
+    if (options.answer > 0)
+        return TStreamPrompt::Policy::AlwaysYes;
+    if (options.answer < 0)
+        return TStreamPrompt::Policy::AlwaysNo;
+    return TStreamPrompt::Policy::DefaultButton;
+}
+
+int usageError(const QString &text)
+{
+    QTextStream(stderr) << text << "\nUżycie: velmor-cli list KATALOG [--fm]\n";
+    return ExitUsage;
+}
+
+QString rowText(const TPrintoutRow &row)
+{
+    const QString date = row.Date.isNull() ? QStringLiteral("          ")
+                                           : row.Date.date().toString(QStringLiteral("dd-MM-yyyy"));
+    return QStringLiteral("%1  %2  %3")
+        .arg(row.PrintoutNo.value_or(0), 4)
+        .arg(date, QDir::toNativeSeparators(row.File));
+}
+
+QByteArray rowJson(const TPrintoutRow &row)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("PrintoutNo"), row.PrintoutNo.value_or(0));
+    o.insert(QStringLiteral("Date"), row.Date.isNull() ? QString()
+                                                       : row.Date.toQDateTime().toString(Qt::ISODate));
+    o.insert(QStringLiteral("File"), QDir::toNativeSeparators(row.File));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+int runList(const GlobalOptions &options, const QStringList &args)
+{
+    QString dir;
+    bool fm = false;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--fm"))
+            fm = true;
+        else if (arg.startsWith(QLatin1String("--")))
+            return usageError(QStringLiteral("Nieznana opcja: %1").arg(arg));
+        else if (dir.isEmpty())
+            dir = arg;
+        else
+            return usageError(QStringLiteral("Zbędny argument: %1").arg(arg));
+    }
+    if (dir.isEmpty())
+        return usageError(QStringLiteral("Brak katalogu."));
+
+    QTextStream err(stderr);
+    if (!QFileInfo(dir).isDir()) {
+        err << QStringLiteral("Katalog %1 nie istnieje.").arg(QDir::toNativeSeparators(dir)) << "\n";
+        return ExitError;
+    }
+
+    TConfig config;
+    if (!options.configFile.isEmpty() && !config.LoadFromFile(options.configFile)) {
+        err << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(options.configFile) << "\n";
+        return ExitError;
+    }
+    if (!options.archiveDir.isEmpty())
+        config.SaveDirectory = options.archiveDir;
+
+    TStreamPrompt streamPrompt(policyFor(options));
+    TErrorWatchPrompt prompt(streamPrompt);
+    TPrintoutsData data(config, prompt);
+    data.FSourceIndex = fm ? FMData : SDCard;
+    data.DeviceFolder = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    data.FullRange = true;
+
+    try {
+        data.OpenData();
+    } catch (const Exception &e) {
+        err << e.message() << "\n";
+        return ExitError;
+    }
+
+    QTextStream out(stdout);
+    for (const TPrintoutRow &row : data.Rows()) {
+        if (options.json)
+            out << QString::fromUtf8(rowJson(row)) << "\n";
+        else
+            out << rowText(row) << "\n";
+    }
+    out.flush();
+    return prompt.errorShown() ? ExitError : ExitOk;
+}
+
+} // namespace velmor::cli
