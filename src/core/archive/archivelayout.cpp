@@ -79,7 +79,7 @@ QString ReportRelativePath(int reportNo, bool internal)
 QString CreateDataDir(TLogger *log, const QByteArray &fiscalNo, bool eCopy, bool fiscal, const QString &archiveRoot,
                       const QString &externalTarget)
 {
-    const QByteArray tag("CreateDataDir");
+    const QString tag = QStringLiteral("CreateDataDir");
     if (log) {
         log->Log(tag, "aFiscalNo:" + fiscalNo);
         log->Log(tag, QByteArray("aECopy:") + (eCopy ? "-1" : "0"));
@@ -99,7 +99,7 @@ QString CreateDataDir(TLogger *log, const QByteArray &fiscalNo, bool eCopy, bool
         dir = withSlash(archiveRoot) + QLatin1String(eCopy ? ECopyDataFolder : FMDataFolder) + QLatin1Char('/')
             + QString::fromLatin1(number) + QLatin1Char('/');
     if (log)
-        log->Log(tag, "lTmp:" + dir.toLocal8Bit());
+        log->Log(tag, QStringLiteral("lTmp:") + dir);
     if (!QDir().mkpath(dir))
         throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(dir)));
     return dir;
