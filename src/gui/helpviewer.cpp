@@ -16,6 +16,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+// The pages live in the GUI library, which is static: its resources are registered by hand.
+static void InitHelpResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(velmor);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace velmor::gui {
 
 namespace {
@@ -24,6 +34,7 @@ const QString kPlacementName = QStringLiteral("QorSBHelpForm");
 
 QString HelpPagePath(const QString &keyword)
 {
+    InitHelpResources();
     return QStringLiteral(":/html/") + keyword + QStringLiteral(".html");
 }
 

@@ -11,6 +11,8 @@
 #include "document/connection.h"
 
 #include <QApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
@@ -52,7 +54,17 @@ int main(int argc, char **argv)
         mainForm.show();
 
         if (demoSeconds >= 0) {
-            QTimer::singleShot(demoSeconds * 1000, &app, []() {
+            QTimer::singleShot(demoSeconds * 1000, &app, [&mainForm]() {
+                // A picture of the screen for checking the look without a display at hand.
+                const QString shot = qEnvironmentVariable("VELMOR_DEMO_SCREENSHOT");
+                if (!shot.isEmpty()) {
+                    QPixmap pixmap;
+                    if (QScreen *screen = QGuiApplication::primaryScreen())
+                        pixmap = screen->grabWindow(0);
+                    if (pixmap.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+                        pixmap = mainForm.grab();
+                    pixmap.save(shot);
+                }
                 for (const QString &line : gui::WindowListing())
                     std::printf("%s\n", line.toUtf8().constData());
                 std::fflush(stdout);

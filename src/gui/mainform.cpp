@@ -87,8 +87,9 @@ bool DefaultOpenDocument(const QString &path)
 
 } // namespace
 
-TQorSBMainForm::TQorSBMainForm(TConfig &config, TConnection &connection, IOperatorPrompt &prompt, QWidget *parent)
-    : QMainWindow(parent), m_config(config), m_connection(connection), m_prompt(prompt)
+TQorSBMainForm::TQorSBMainForm(TConfig &config, TConnection &connection, IOperatorPrompt &prompt, THooks hooks,
+                               QWidget *parent)
+    : QMainWindow(parent), m_config(config), m_connection(connection), m_prompt(prompt), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("QorSBMainForm"));
     m_dialogs = {DefaultOpenFileName, DefaultExistingDirectory, DefaultSaveFileName, DefaultOpenDocument};
@@ -132,8 +133,7 @@ TQorSBMainForm::~TQorSBMainForm()
 {
     // FormDestroy: the live link settings go back into the configuration, which writes the
     // file when it is destroyed.
-    if (!m_settingsSaved)
-        SaveSettings();
+    SaveSettings();
     SavePlacement(this, kPlacementName);
 }
 

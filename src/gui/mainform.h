@@ -72,7 +72,9 @@ public:
         std::function<bool(const QString &path)> openDocument; // the desktop's default viewer
     };
 
-    TQorSBMainForm(TConfig &config, TConnection &connection, IOperatorPrompt &prompt, QWidget *parent = nullptr);
+    // The hooks are given here already, as start-up may run the automatic download.
+    TQorSBMainForm(TConfig &config, TConnection &connection, IOperatorPrompt &prompt, THooks hooks = {},
+                   QWidget *parent = nullptr);
     ~TQorSBMainForm() override;
 
     void setHooks(THooks hooks);
@@ -170,7 +172,6 @@ private:
     TQorSBAboutForm *m_aboutForm = nullptr;
     bool m_trayAvailable = false;
     bool m_hiddenToTray = false;
-    bool m_settingsSaved = false;
 
     QStringList FStringList;
     QString FLastDirOpen;

@@ -1,0 +1,135 @@
+#include "gui_env.h"
+
+#include "textload.h"
+#include "textviewform.h"
+
+#include "common/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmor;
+using namespace velmor::gui;
+
+namespace {
+
+QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+} // namespace
+
+TEST(TextLoad, PlainCp1250TextIsShownWhole)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "0001.txt", toCp1250(QStringLiteral("Zażółć gęślą jaźń\r\nPARAGON FISKALNY\r\n")));
+    const TLoadedText t = LoadTextFile(path);
+    EXPECT_EQ(t.text, QStringLiteral("Zażółć gęślą jaźń\nPARAGON FISKALNY\n"));
+    EXPECT_FALSE(t.binary);
+    EXPECT_FALSE(t.truncated);
+    EXPECT_TRUE(LoadNote(t).isEmpty());
+}
+
+TEST(TextLoad, LimitsBinaryAndLongLinesAreStated)
+{
+    QTemporaryDir dir;
+    TTextLoadLimits limits;
+    limits.maxTextBytes = 1000;
+    limits.maxBinaryBytes = 64;
+    limits.maxLineLength = 100;
+
+    const TLoadedText big = LoadTextFile(WriteFile(dir, "big.txt", QByteArray(5000, 'a')), limits);
+    EXPECT_TRUE(big.truncated);
+    EXPECT_EQ(big.shownBytes, 1000);
+    EXPECT_TRUE(big.linesBroken);
+    EXPECT_EQ(big.text.count(QLatin1Char('\n')), 9); // ten pieces of 100
+    EXPECT_TRUE(LoadNote(big, limits).contains(QStringLiteral("pokazano tylko początek")));
+    EXPECT_TRUE(LoadNote(big, limits).contains(QStringLiteral("podzielono")));
+
+    QByteArray bin("\x00\x01\x02\xFFRozmiar linii:", 18);
+    const TLoadedText b = LoadTextFile(WriteFile(dir, "karta.ecb", bin.repeated(10)), limits);
+    EXPECT_TRUE(b.binary);
+    EXPECT_TRUE(b.truncated);
+    EXPECT_TRUE(b.text.startsWith(QStringLiteral("00000000  00 01 02 FF")));
+    EXPECT_EQ(b.text.count(QLatin1Char('\n')), 4); // 64 bytes, 16 a line
+    EXPECT_TRUE(LoadNote(b, limits).contains(QStringLiteral("Plik binarny")));
+
+    const TLoadedText missing = LoadTextFile(dir.filePath("brak.txt"));
+    EXPECT_FALSE(missing.error.isEmpty());
+    EXPECT_TRUE(LoadNote(missing).startsWith(QStringLiteral("Nie można odczytać pliku")));
+}
+
+TEST(TextLoad, BinaryDetection)
+{
+    EXPECT_FALSE(LooksBinary(QByteArray()));
+    EXPECT_FALSE(LooksBinary("RAPORT DOBOWY\r\n\tSUMA PTU 12,34\r\n\x1A"));
+    EXPECT_TRUE(LooksBinary(QByteArray("abc\0def", 7)));
+    EXPECT_TRUE(LooksBinary(QByteArray(50, '\x01') + QByteArray(50, 'a')));
+}
+
+// A large binary file opens without stopping the window: LoadFile returns at once, the
+// window keeps processing events, and the result says what was left out.
+TEST(TextView, LargeBinaryFileDoesNotBlockTheWindow)
+{
+    QTemporaryDir dir;
+    QByteArray data(48 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < data.size(); i += 4096)
+        data[i] = char(QRandomGenerator::global()->bounded(256));
+    const QString path = WriteFile(dir, "pamiec.bin", data);
+
+    TQorSBTextViewForm view;
+    view.show();
+    QSignalSpy loaded(&view, &TQorSBTextViewForm::loaded);
+    QElapsedTimer timer;
+    timer.start();
+    view.LoadFile(path);
+    EXPECT_LT(timer.elapsed(), 500); // returns before the file is read
+    EXPECT_TRUE(view.isLoading());
+    EXPECT_TRUE(view.noteText().startsWith(QStringLiteral("Wczytywanie")));
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_TRUE(view.noteText().contains(QStringLiteral("Plik binarny")));
+    EXPECT_TRUE(view.noteText().contains(QStringLiteral("pokazano tylko początek")));
+    EXPECT_LE(view.editor()->blockCount(), TTextLoadLimits().maxBinaryBytes / 16 + 1);
+}
+
+TEST(TextView, LargeTextFileIsCappedAndReadOnly)
+{
+    QTemporaryDir dir;
+    QByteArray line("0001 PARAGON FISKALNY            12,34 A\r\n");
+    const QString path = WriteFile(dir, "duzy.txt", line.repeated(300000)); // about 12 MB
+
+    TQorSBTextViewForm view;
+    QSignalSpy loaded(&view, &TQorSBTextViewForm::loaded);
+    view.LoadFile(path);
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_TRUE(view.editor()->isReadOnly());
+    EXPECT_EQ(view.editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(view.noteText().contains(QStringLiteral("pokazano tylko początek")));
+    EXPECT_TRUE(view.editor()->toPlainText().startsWith(QStringLiteral("0001 PARAGON FISKALNY")));
+}
+
+TEST(TextView, ClosingDuringLoadIsSafe)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "a.bin", QByteArray(8 * 1024 * 1024, '\0'));
+    for (int i = 0; i < 3; ++i) {
+        auto *view = new TQorSBTextViewForm;
+        view->LoadFile(path);
+        view->LoadFile(path); // a second load replaces the first
+        delete view;
+    }
+    QTest::qWait(200); // the cancelled readers finish and clean up behind the windows
+}
