@@ -5,12 +5,33 @@
 #include "common/codepage.h"
 #include "reports/dailyreportformatter.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QStringList>
 #include <initializer_list>
 #include <utility>
 
+// Readable failures for texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace velmor::testing {
+
+// Whole texts compared line by line; a failure names the first differing line.
+inline ::testing::AssertionResult sameLines(const QStringList &actual, const QStringList &expected)
+{
+    for (qsizetype i = 0; i < qMax(actual.size(), expected.size()); ++i) {
+        const QString a = i < actual.size() ? actual[i] : QStringLiteral("<none>");
+        const QString e = i < expected.size() ? expected[i] : QStringLiteral("<none>");
+        if (a != e)
+            return ::testing::AssertionFailure() << "line " << (i + 1) << "\n  actual:   [" << a.toStdString()
+                                                 << "]\n  expected: [" << e.toStdString() << "]";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 inline TDateTime dt(int y, int m, int d, int h = 0, int mi = 0)
 {

@@ -1,0 +1,131 @@
+// Daily report files written by SaveAll: layout per record kind, held-back resets, the
+// trailer, close-card bodies and the end of fiscal mode.
+#include "reportfixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+using namespace velmor::testing;
+
+namespace {
+
+const TTaxStrings Rates = letters({"23.00", "8.00", "5.00", "0.00", "100", "99.99", "101"});
+
+void setUp(TDailyReportFormatter &f, const QTemporaryDir &dir)
+{
+    f.LineLen = 40;
+    f.NIP = QStringLiteral("1234567890");
+    f.FiscalNo = QStringLiteral("ABC12345678");
+    f.IsFiscal = true;
+    f.ReportDate = dt(2024, 3, 15);
+    f.SetReportFileName(QDir(dir.path()).filePath(QStringLiteral("range.txt")));
+}
+
+std::vector<RFMRecord> twoReportsAndEnd()
+{
+    RFMRecord r7 = daily(7, dt(2024, 3, 5, 20), Rates, {"61.50", "54.00", "", "20.00"}, "135.50", "15.50", "7");
+    r7.CancelledReceiptCount = "1";
+    r7.CancelledReceiptTotal = "5.5";
+    r7.DBChangeCount = "TAK";
+    r7.ResetCount = "1";
+    return {
+        rateChange(dt(2024, 3, 1, 10), {"23.00", "8.00", "5.00", "0.00", "100", "99.99", "101"}),
+        daily(6, dt(2024, 3, 4, 21), Rates, {"123.00", "108.00", "", "", "10.00"}, "241.00", "31.00", "12"),
+        reset(dt(2024, 3, 5, 8, 15), "3", "1"),
+        r7,
+        endOfData(dt(2024, 3, 6, 9)),
+    };
+}
+
+} // namespace
+
+TEST(DailyFiles, OneFilePerReportWithHeldBackResetAndTrailer)
+{
+    QTemporaryDir dir;
+    TDailyReportFormatter f;
+    setUp(f, dir);
+    f.Init();
+    feed(f, twoReportsAndEnd());
+    f.SaveAll(dir.path() + QLatin1Char('/'), true);
+
+    bool crlf = false;
+    EXPECT_TRUE(sameLines(writtenLines(dir.filePath(QStringLiteral("0006.txt")), &crlf),
+                          expectedLines(QStringLiteral("daily_0006.txt"))));
+    EXPECT_TRUE(crlf);
+    // The end of fiscal mode follows the last file and goes into none.
+    EXPECT_TRUE(sameLines(writtenLines(dir.filePath(QStringLiteral("0007.txt"))),
+                          expectedLines(QStringLiteral("daily_0007.txt"))));
+    EXPECT_TRUE(f.Lines().first().contains(QStringLiteral("KONIEC TRYBU FISKALNEGO")));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.txt")}, QDir::Files),
+              (QStringList{QStringLiteral("0006.txt"), QStringLiteral("0007.txt"), QStringLiteral("range.txt")}));
+
+    // Windows-1250 bytes, not UTF-8.
+    QFile file(dir.filePath(QStringLiteral("0007.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Nale\xbfno\x9c\xe6:"));
+}
+
+TEST(DailyFiles, ReportNumberThatIsNotANumberEndsTheRun)
+{
+    QTemporaryDir dir;
+    TDailyReportFormatter f;
+    setUp(f, dir);
+    RFMRecord bad = daily(1, dt(2024, 3, 4, 21), Rates, {"1.23"}, "1.23", "0.23", "1");
+    bad.ReportNumber = "X1";
+    f.Add(daily(1, dt(2024, 3, 3, 21), Rates, {"1.23"}, "1.23", "0.23", "1"));
+    f.Add(bad);
+    EXPECT_THROW(f.SaveAll(dir.path() + QLatin1Char('/'), true), EConvertError);
+}
+
+namespace {
+
+RFMRecord closeCard(TFMRecordType type, int no, TDateTime date, const char *id, const char *crc)
+{
+    RFMRecord r;
+    r.RecordType = type;
+    r.Card.CardNo = no;
+    r.Card.CloseDate = date;
+    r.Card.ID = id;
+    r.ECopyCRC = crc;
+    return r;
+}
+
+} // namespace
+
+// Close-card bodies of each kind before the next report, the 2013 label on one line or two,
+// and a closed memory without the end-of-data record: its text opens the last file.
+TEST(DailyFiles, CloseCardsAndClosedMemoryWithoutEndRecord)
+{
+    QTemporaryDir dir;
+    TDailyReportFormatter f;
+    setUp(f, dir);
+    f.IsClosed = true;
+    const TTaxStrings rates = letters({"23.00", "99.99", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    auto report = [&](int no, TDateTime d) { return daily(no, d, rates, {"12.30"}, "12.30", "2.30", "1"); };
+    RFMRecord r2 = report(2, dt(2024, 4, 2, 20));
+    r2.ECopyCRC = "FFEE0011";
+    RFMRecord withPrintouts = closeCard(fmrtCloseCard2014_, 4, dt(2024, 4, 3, 7), "K4", "0102");
+    withPrintouts.Card.FirstPrintoutDate = dt(2024, 4, 2, 8);
+    withPrintouts.Card.LastPrintoutDate = dt(2024, 4, 3, 6, 59);
+    withPrintouts.Card.FirstPrinoutNo = 100;
+    withPrintouts.Card.LastPrinoutNo = 250;
+    f.Init();
+    feed(f, {
+                rateChange(dt(2024, 4, 1, 9), {"23.00", "99.99", "99.99", "99.99", "99.99", "99.99", "99.99"}),
+                report(1, dt(2024, 4, 1, 20)),
+                closeCard(fmrtCloseCard, 1, dt(2024, 4, 2, 8), "", ""),
+                closeCard(fmrtCloseCard2013, 2, dt(2024, 4, 2, 9, 30), "AB12", "1A2B3C4D"),
+                r2,
+                closeCard(fmrtCloseCard2013, 3, dt(2024, 4, 2, 21), "KARTA-XYZ", "AA"),
+                withPrintouts,
+                closeCard(fmrtCloseCard2014_, 5, dt(2024, 4, 3, 7, 30), "K5", ""),
+                report(3, dt(2024, 4, 3, 20)),
+            });
+    f.SaveAll(dir.path() + QLatin1Char('/'), true);
+    for (const char *name : {"0001.txt", "0002.txt", "0003.txt"})
+        EXPECT_TRUE(sameLines(writtenLines(dir.filePath(QString::fromLatin1(name))),
+                              expectedLines(QStringLiteral("cards_") + QString::fromLatin1(name))))
+            << name;
+}
