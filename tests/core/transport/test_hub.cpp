@@ -178,6 +178,46 @@ TEST_F(HubFixture, GarbageFromAClientIsDroppedAndTheHubServesOn)
     EXPECT_EQ(pollBytes(*link, 3), QByteArrayLiteral("!ok"));
 }
 
+TEST(Hub, LendsADeviceOnTcp)
+{
+    std::atomic<quint16> devicePort{0};
+    EventThread device([&]() -> QObject * {
+        auto *server = new QTcpServer;
+        if (!server->listen(QHostAddress::LocalHost, 0)) {
+            delete server;
+            return nullptr;
+        }
+        devicePort = server->serverPort();
+        QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+            while (QTcpSocket *c = server->nextPendingConnection()) {
+                c->setParent(server);
+                QObject::connect(c, &QTcpSocket::readyRead, c, [c] { c->write(c->readAll().toUpper()); });
+            }
+        });
+        return server;
+    });
+    ASSERT_TRUE(device.ok());
+    std::atomic<quint16> hubPort{0};
+    EventThread hubThread([&]() -> QObject * {
+        auto *server = new sim::HubServer;
+        if (!server->start(QStringLiteral("127.0.0.1:%1").arg(devicePort.load()), QHostAddress::LocalHost, 0)) {
+            delete server;
+            return nullptr;
+        }
+        hubPort = server->serverPort();
+        return server;
+    });
+    ASSERT_TRUE(hubThread.ok());
+    THubTransport link(QStringLiteral("127.0.0.1:%1").arg(hubPort.load()), 1, QStringLiteral("PRNChannel1"), true,
+                       QStringLiteral("PRNLink1"));
+    ASSERT_TRUE(link.open()) << link.lastErrorText().toStdString();
+    link.setTimeouts(3000, 3000);
+    ASSERT_TRUE(link.write("hello"));
+    QByteArray buf;
+    ASSERT_TRUE(link.read(buf, 5));
+    EXPECT_EQ(buf, QByteArrayLiteral("HELLO"));
+}
+
 TEST(Hub, UnreachableHubFailsTheConnection)
 {
     THubClient noAddress(QStringLiteral("nonsense"));
