@@ -80,6 +80,22 @@ QString DefaultSaveFileName(QWidget *parent, const TSaveFilter &filter)
     return dialog.selectedFiles().constFirst();
 }
 
+// Stores a child window's placement when it closes.
+class TChildPlacementKeeper : public QObject
+{
+public:
+    TChildPlacementKeeper(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            SavePlacement(static_cast<QWidget *>(watched), m_name);
+        return false;
+    }
+
+private:
+    QString m_name;
+};
+
 bool DefaultOpenDocument(const QString &path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -352,6 +368,11 @@ QMdiSubWindow *TQorSBMainForm::AddChild(QWidget *child)
 {
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
     child->setAttribute(Qt::WA_DeleteOnClose);
+    const QString placement = child->property(kPlacementNameProperty).toString();
+    if (!placement.isEmpty()) {
+        RestorePlacement(sub, placement);
+        sub->installEventFilter(new TChildPlacementKeeper(placement, sub));
+    }
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
     return sub;
@@ -366,8 +387,14 @@ QWidget *TQorSBMainForm::activeChild() const
 TQorSBTextViewForm *TQorSBMainForm::OpenTextView(const QString &fileName)
 {
     auto *view = new TQorSBTextViewForm;
-    AddChild(view);
-    view->parentWidget()->resize(m_mdiArea->size() * 3 / 4);
+    view->setProperty(kPlacementNameProperty, QStringLiteral("QorSBTextViewForm"));
+    const bool placed = [&] {
+        TWindowPlacement stored;
+        return ReadPlacement(QStringLiteral("QorSBTextViewForm"), stored);
+    }();
+    QMdiSubWindow *sub = AddChild(view);
+    if (!placed)
+        sub->resize(m_mdiArea->size() * 3 / 4);
     view->LoadFile(fileName);
     return view;
 }

@@ -43,6 +43,8 @@ public:
 
 // The widget property naming a window's help page.
 inline constexpr const char *kHelpKeywordProperty = "helpKeyword";
+// The widget property naming the stored placement of a child window (none when unset).
+inline constexpr const char *kPlacementNameProperty = "placementName";
 
 class TQorSBMainForm : public QMainWindow
 {
@@ -109,7 +111,7 @@ public:
     void OpenFile(const QString &fileName);
     bool OpenDataFolder(const QString &folder, TDataFolderKind kind);
     TQorSBTextViewForm *OpenTextView(const QString &fileName);
-    // Adds a child window to the frame and shows it.
+    // Adds a child window to the frame and shows it, at its stored place when it has one.
     QMdiSubWindow *AddChild(QWidget *child);
     QWidget *activeChild() const;
 

@@ -401,3 +401,27 @@ TEST_F(MainFormTest, AboutBoxHeader)
     create();
     EXPECT_EQ(form->aboutForm()->headerText(), QStringLiteral("TALVERO SA Velmor 2.6.1"));
 }
+
+TEST_F(MainFormTest, PlacementOfMainWindowAndTextViewSurvivesRestart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x\r\n");
+    f.close();
+
+    create();
+    form->setGeometry(20, 30, 700, 500);
+    form->OpenTextView(path);
+    QMdiSubWindow *sub = form->mdiArea()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    sub->setGeometry(5, 6, 300, 200);
+    sub->close();
+    form.reset();
+
+    create();
+    EXPECT_EQ(form->geometry().size(), QSize(700, 500));
+    form->OpenTextView(path);
+    EXPECT_EQ(form->mdiArea()->activeSubWindow()->geometry(), QRect(5, 6, 300, 200));
+}
