@@ -303,7 +303,8 @@ TEST(HubFrames, ReaderSplitsStreamsAndRejectsBadFrames)
 
 TEST(HubCommand, ServesAChannelAndStopsByItself)
 {
-    const QString exe = QStringLiteral(VELMOR_BIN_DIR "/velmor-sim");
+    const QString binDir = qEnvironmentVariable("VELMOR_BIN_DIR", QStringLiteral(VELMOR_BIN_DIR));
+    const QString exe = binDir + QStringLiteral("/velmor-sim");
     if (!QFile::exists(exe))
         GTEST_SKIP() << "velmor-sim not built";
     sim::PtyPair pty;
