@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QStringList>
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
@@ -21,12 +22,15 @@ using namespace velmor;
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    const int demoSeconds = gui::DemoSecondsFromArguments(app.arguments());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const int demoSeconds = gui::DemoSecondsFromArguments(arguments);
     if (demoSeconds == -2) {
         std::fprintf(stderr, "użycie: velmor [--demo-seconds N]\n");
         return 2;
     }
+    QApplication app(argc, argv);
 
     TLogger log;
     TConfig config(QString(), &log);
