@@ -574,6 +574,41 @@ void TPrintoutsData::openDataFromFMFilesImpl()
     m_rangeReportText = ReadPlainFileText(f.ReportFileName());
 }
 
+// ---------------------------------------------------------------- preview, saving, records
+
+std::optional<int> TPrintoutsData::PreviewCaretPosition(const TPrintoutRow &row)
+{
+    if (!row.StartLine)
+        return std::nullopt;
+    return *row.StartLine * 45;
+}
+
+void TPrintoutsData::SaveToFile(const QString &fileName, TDocumentPage page) const
+{
+    QString text;
+    switch (page) {
+    case dpFiles:
+        text = m_previewText;
+        break;
+    case dpRangeReport:
+        text = m_rangeReportText;
+        break;
+    case dpSearch:
+        return;
+    }
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    WriteArchiveFile(fileName, toCp1250(text));
+}
+
+void TPrintoutsData::AddRecord(RFMRecord record)
+{
+    if (record.RecordType == fmrtPTUChange) {
+        FFirstTaxRate = false;
+        FDailyReportFormatter->AddTaxChange(record);
+    }
+    FDailyReportFormatter->Add(record);
+}
+
 // ---------------------------------------------------------------- single files
 
 void TPrintoutsData::OpenFile(const QString &fileName)

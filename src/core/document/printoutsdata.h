@@ -8,6 +8,7 @@
 // stop on the cancel token (after the operator confirms). The table is a plain list; the
 // window shows a copy of it through TPrintoutsModel.
 
+#include "archive/fmrecord.h"
 #include "archive/idfile.h"
 #include "common/cancel.h"
 #include "common/datetime.h"
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmor {
 
@@ -133,6 +135,20 @@ public:
     // 0 "Pełne dane", 1 "Podsumowanie".
     int ViewType() const { return m_viewType; }
     void SetViewType(int viewType) { m_viewType = viewType; }
+
+    // Where the preview's caret goes for a row with a StartLine (45 characters a line).
+    static std::optional<int> PreviewCaretPosition(const TPrintoutRow &row);
+
+    // The pages of the document window, for SaveToFile.
+    enum TDocumentPage { dpFiles, dpRangeReport, dpSearch };
+    // Writes the preview's text ("Pliki") or the periodic report's ("Raport okresowy") as a
+    // Windows-1250 file, whole or not at all; the search page saves nothing. Raises
+    // velmor::Exception when the file cannot be written.
+    void SaveToFile(const QString &fileName, TDocumentPage page) const;
+
+    // Callback for the electronic-copy text extractor: every record goes to the formatter,
+    // a tax-rate change through AddTaxChange first.
+    void AddRecord(RFMRecord record);
 
     // ---- state for the window and the flows ----
     QString Caption() const { return m_caption; }

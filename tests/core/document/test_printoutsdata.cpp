@@ -460,3 +460,24 @@ TEST(Preview, FilteredLinesDropControlLinesAndFailuresShowThePlainFile)
     EXPECT_EQ(PreviewFileText(file, QString(), failing), QStringLiteral("Zażółć\ngęślą\n"));
     EXPECT_EQ(PreviewFileText(file, QString(), TPrintoutFilter()), QStringLiteral("Zażółć\ngęślą\n"));
 }
+
+TEST_F(DataSetTest, SavingThePreviewWritesTheShownText)
+{
+    const QString dir = tmp(QStringLiteral("ABC12345678"));
+    const QStringList files = WriteECopyFolder(dir, 1, 2);
+    data.FSourceIndex = SDCard;
+    data.DeviceFolder = dir;
+    data.OpenData();
+    data.SetCurrentRow(1);
+
+    const QString saved = tmp(QStringLiteral("out/podglad.txt"));
+    data.SaveToFile(saved, TPrintoutsData::dpFiles);
+    EXPECT_EQ(ReadBytes(saved), ReadBytes(files.at(1)));
+    data.SaveToFile(tmp(QStringLiteral("search.txt")), TPrintoutsData::dpSearch);
+    EXPECT_FALSE(QFileInfo::exists(tmp(QStringLiteral("search.txt"))));
+
+    TPrintoutRow row;
+    EXPECT_FALSE(TPrintoutsData::PreviewCaretPosition(row));
+    row.StartLine = 3;
+    EXPECT_EQ(TPrintoutsData::PreviewCaretPosition(row), 135);
+}
