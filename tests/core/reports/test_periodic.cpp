@@ -1,0 +1,166 @@
+// The periodic report: run limits, initial rates, held-back resets, currency segments, the
+// summary variant and the closing notes.
+#include "reportfixture.h"
+
+#include "reports/reportrange.h"
+#include "reports/taxtext.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+using namespace velmor::testing;
+
+namespace {
+
+void setUp(TDailyReportFormatter &f)
+{
+    f.LineLen = 40;
+    f.NIP = QStringLiteral("1234567890");
+    f.FiscalNo = QStringLiteral("ABC12345678");
+    f.ReportDate = dt(2024, 3, 15);
+}
+
+// Reports 1..10, one a day from 1 February; B goes from 8% to 5% before report 5, and the
+// memory was reset between reports 4 and 5.
+std::vector<RFMRecord> tenReports()
+{
+    const TTaxStrings before = letters({"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    const TTaxStrings after = letters({"23.00", "5.00", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    std::vector<RFMRecord> r;
+    r.push_back(rateChange(dt(2024, 2, 1, 9), {"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"}));
+    for (int n = 1; n <= 10; ++n) {
+        if (n == 5) {
+            r.push_back(rateChange(dt(2024, 2, 4, 22), {"23.00", "5.00", "99.99", "99.99", "99.99", "99.99", "99.99"}));
+            r.push_back(reset(dt(2024, 2, 5, 7), "1", "2"));
+        }
+        r.push_back(daily(n, dt(2024, 2, n, 20), n < 5 ? before : after, {"12.30"}, "12.30", "2.30", "1"));
+    }
+    return r;
+}
+
+QStringList fromLine(const QStringList &lines, const QString &start)
+{
+    const qsizetype i = lines.indexOf(start);
+    return i < 0 ? QStringList() : lines.mid(i);
+}
+
+} // namespace
+
+TEST(PeriodicReport, RangeOfNumbersWithInitialRatesAndHeldBackReset)
+{
+    QTemporaryDir dir;
+    TDailyReportFormatter f;
+    setUp(f);
+    f.SetReportFileName(dir.filePath(QStringLiteral("range.txt")));
+    feed(f, tenReports());
+    BuildPeriodicReport(f, MakeNumberRange(QStringLiteral("5"), QStringLiteral("8")), true);
+    const QStringList expected = expectedLines(QStringLiteral("periodic_5_8.txt"));
+    EXPECT_TRUE(sameLines(f.Lines(), expected));
+    EXPECT_TRUE(sameLines(writtenLines(f.ReportFileName()), expected));
+
+    // The summary variant keeps only the closing summary and what follows it.
+    BuildPeriodicReport(f, MakeNumberRange(QStringLiteral("5"), QStringLiteral("8")), false);
+    EXPECT_TRUE(sameLines(f.Lines(), fromLine(expected, FormatCenterLine(QStringLiteral("ŁĄCZNY RAPORT OKRESOWY"), 40))));
+}
+
+TEST(PeriodicReport, SameRangeByDates)
+{
+    TDailyReportFormatter f;
+    setUp(f);
+    feed(f, tenReports());
+    BuildPeriodicReport(f, MakeDateRange(QDate(2024, 2, 5), QDate(2024, 2, 8)), true);
+    QStringList expected = expectedLines(QStringLiteral("periodic_5_8.txt"));
+    expected[4] = FormatValueLine(QStringLiteral("Podany Zakres dat:"), QStringLiteral("05-02-2024 08-02-2024"), 40);
+    EXPECT_TRUE(sameLines(f.Lines(), expected));
+}
+
+TEST(PeriodicReport, NothingInRange)
+{
+    QTemporaryDir dir;
+    TDailyReportFormatter f;
+    setUp(f);
+    f.SetReportFileName(dir.filePath(QStringLiteral("range.txt")));
+    feed(f, tenReports());
+    for (auto range : {MakeNumberRange(QStringLiteral("11"), QStringLiteral("20")),
+                       MakeNumberRange(QStringLiteral("8"), QStringLiteral("5")),
+                       MakeDateRange(QDate(2023, 1, 1), QDate(2023, 12, 31))}) {
+        BuildPeriodicReport(f, range, true);
+        EXPECT_EQ(f.Lines(), QStringList{QStringLiteral("Brak danych w zakresie")});
+        EXPECT_EQ(writtenLines(f.ReportFileName()), QStringList{QStringLiteral("Brak danych w zakresie")});
+    }
+    TDailyReportFormatter empty;
+    empty.PeriodicalReport(true, QString(), true, QString());
+    EXPECT_EQ(empty.Lines(), QStringList{QStringLiteral("Brak danych w zakresie")});
+}
+
+TEST(PeriodicReport, CurrencySegmentsInVersion2)
+{
+    TDailyReportFormatter f;
+    setUp(f);
+    f.DailyReportVersion = 2;
+    const TTaxStrings rates = letters({"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    RFMRecord r1 = daily(1, dt(2024, 5, 2, 20), rates, {"24.60", "10.80"}, "35.40", "5.40", "3");
+    r1.FirstSale = dt(2024, 5, 2, 8);
+    r1.LastSale = dt(2024, 5, 2, 19, 30);
+    RFMRecord r3 = daily(3, dt(2024, 5, 4, 20), rates, {"6.15"}, "6.15", "1.15", "2");
+    r3.FirstSale = dt(2024, 5, 4, 9);
+    r3.LastSale = dt(2024, 5, 4, 18);
+    feed(f, {
+                rateChange(dt(2024, 5, 1, 9), {"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"}),
+                r1,
+                daily(2, dt(2024, 5, 3, 20), rates, {"12.30"}, "12.30", "2.30", "1"),
+                currencyChange(dt(2024, 5, 4, 6), "EUR"),
+                r3,
+                currencyChange(dt(2024, 5, 5, 6), "USD"),
+            });
+    f.AddHeader(QStringLiteral("1"), QString::asprintf("%11d", 3), true);
+    f.PeriodicalReport(true, QString(), true, QString());
+    EXPECT_TRUE(sameLines(f.Lines(), expectedLines(QStringLiteral("periodic_currency_v2.txt"))));
+    ASSERT_EQ(f.Summaries().size(), 2u); // the USD segment after the last report is dropped
+}
+
+// Eleven resets, a narrow line and a ten-character fiscal number, in the summary variant.
+TEST(PeriodicReport, ResetLimitNarrowTitleAndShortFiscalNumber)
+{
+    TDailyReportFormatter f;
+    setUp(f);
+    f.LineLen = 20;
+    f.FiscalNo = QStringLiteral("ABC1234567");
+    const TTaxStrings rates = letters({"23.00", "99.99", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    std::vector<RFMRecord> records{rateChange(dt(2024, 2, 1, 9), {"23.00", "99.99", "99.99", "99.99", "99.99", "99.99", "99.99"})};
+    for (int i = 0; i < 11; ++i)
+        records.push_back(reset(dt(2024, 2, 1, 10 + i), "1", "1"));
+    records.push_back(daily(1, dt(2024, 2, 1, 22), rates, {"12.30"}, "12.30", "2.30", "1"));
+    feed(f, records);
+    f.PeriodicalReport(true, QString(), false, QString());
+    const QString sep(20, QLatin1Char('~'));
+    const QStringList expected{
+        QStringLiteral("   ŁĄCZNY RAPORT"),
+        QStringLiteral("      OKRESOWY"),
+        sep,
+        QStringLiteral("Zakres dat: 01-02-2024 01-02-2024"),
+        QStringLiteral("Zakres nr:          1          1"),
+        sep,
+        QStringLiteral("Waluta:          PLN"),
+        QStringLiteral("Zakres dat:01-02-2024 01-02-2024"),
+        QStringLiteral("Zakres nr:         1          1"),
+        sep,
+        QStringLiteral("SP.OP.A        10.00"),
+        QStringLiteral("Kwota PTU A     2.30"),
+        QStringLiteral("Suma PTU:       2.30"),
+        sep,
+        QStringLiteral("Należność: PLN 12.30"),
+        sep,
+        QStringLiteral("Ilość paragonów:   1"),
+        sep,
+        QStringLiteral("Ilość zerowań RAM:11"),
+        sep,
+        QStringLiteral("PRZEKROCZONO LIMIT ZEROWAŃ"),
+        sep,
+        QString(),
+        QStringLiteral("    ABC 1234567"),
+    };
+    EXPECT_TRUE(sameLines(f.Lines(), expected));
+}
