@@ -2,6 +2,7 @@
 #include "gui_env.h"
 
 #include "aboutform.h"
+#include "demo.h"
 #include "helpviewer.h"
 #include "mainform.h"
 #include "textviewform.h"
@@ -424,4 +425,21 @@ TEST_F(MainFormTest, PlacementOfMainWindowAndTextViewSurvivesRestart)
     EXPECT_EQ(form->geometry().size(), QSize(700, 500));
     form->OpenTextView(path);
     EXPECT_EQ(form->mdiArea()->activeSubWindow()->geometry(), QRect(5, 6, 300, 200));
+}
+
+TEST_F(MainFormTest, DemoListsWindowsAndChildren)
+{
+    EXPECT_EQ(DemoSecondsFromArguments({"velmor"}), -1);
+    EXPECT_EQ(DemoSecondsFromArguments({"velmor", "--demo-seconds", "3"}), 3);
+    EXPECT_EQ(DemoSecondsFromArguments({"velmor", "--demo-seconds"}), -2);
+    EXPECT_EQ(DemoSecondsFromArguments({"velmor", "--demo-seconds", "-1"}), -2);
+
+    create();
+    auto *child = new QWidget;
+    child->setWindowTitle(QStringLiteral("Wydruki"));
+    form->AddChild(child);
+    const QStringList lines = WindowListing();
+    EXPECT_TRUE(lines.contains(QStringLiteral("okno: velmor::gui::TQorSBMainForm \"TALVERO Velmor 2.6.1\"")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("  podokno: QWidget \"Wydruki\""))) << lines.join('\n').toStdString();
 }
