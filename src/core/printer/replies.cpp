@@ -352,7 +352,7 @@ bool isPriced(TFMRecordType t, bool pharmacy, bool extended)
 
 } // namespace
 
-QByteArray DecodeUniqueNo(const QByteArray &reply)
+QByteArray DecodeUniqueNoReply(const QByteArray &reply)
 {
     const int at = reply.lastIndexOf('/');
     if (at < 0)

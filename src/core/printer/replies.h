@@ -39,7 +39,7 @@ struct TFiscalMemoryInfo
 };
 
 // Reply to "#u": up to 20 bytes after the last "/", less the closing two. Empty without "/".
-QByteArray DecodeUniqueNo(const QByteArray &reply);
+QByteArray DecodeUniqueNoReply(const QByteArray &reply);
 
 struct TVersionReply
 {

@@ -19,11 +19,11 @@ TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 
 TEST(PrinterReplies, UniqueNumberAndVersion)
 {
-    EXPECT_EQ(DecodeUniqueNo(esc("1#U/ABC1234567890")), QByteArray("ABC1234567890"));
-    EXPECT_EQ(DecodeUniqueNo(esc("a/b/ABC12345678")), QByteArray("ABC12345678"));
-    EXPECT_EQ(DecodeUniqueNo(esc("ABC12345678")), QByteArray());
-    EXPECT_EQ(DecodeUniqueNo("/"), QByteArray());
-    EXPECT_EQ(DecodeUniqueNo("/x"), QByteArray());
+    EXPECT_EQ(DecodeUniqueNoReply(esc("1#U/ABC1234567890")), QByteArray("ABC1234567890"));
+    EXPECT_EQ(DecodeUniqueNoReply(esc("a/b/ABC12345678")), QByteArray("ABC12345678"));
+    EXPECT_EQ(DecodeUniqueNoReply(esc("ABC12345678")), QByteArray());
+    EXPECT_EQ(DecodeUniqueNoReply("/"), QByteArray());
+    EXPECT_EQ(DecodeUniqueNoReply("/x"), QByteArray());
 
     EXPECT_EQ(DecodeVersion(esc("1#RQZ E/3.01"), true).text, QByteArray("QZ E/3.01"));
     const TVersionReply v = DecodeVersion(esc("1#VFW 2.0/APP 3.1/rest"), false);
