@@ -481,3 +481,18 @@ TEST_F(DataSetTest, SavingThePreviewWritesTheShownText)
     row.StartLine = 3;
     EXPECT_EQ(TPrintoutsData::PreviewCaretPosition(row), 135);
 }
+
+TEST(FolderSearch, FourCharacterNamesOneLevelDeepSortedByPath)
+{
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    for (const char *name : {"0100/0101.txt", "0001.TXT", "cache.txt", "00003.txt", "0001/0002.txt", "0001/abcd.txt",
+                             "0001/deep/0004.txt", "0001/0005.fmr"})
+        WriteBytes(d + QLatin1Char('/') + QLatin1String(name), "x");
+    const QStringList found = FindFilesOneLevel(d, QStringLiteral("????.txt"));
+    EXPECT_EQ(found, (QStringList{d + QStringLiteral("/0001.TXT"), d + QStringLiteral("/0001/0002.txt"),
+                                  d + QStringLiteral("/0001/abcd.txt"), d + QStringLiteral("/0100/0101.txt")}));
+    EXPECT_EQ(FileNumberOf(found.at(1)), 2);
+    EXPECT_EQ(FileNumberOf(found.at(2)), -1);
+    EXPECT_TRUE(FindFilesOneLevel(d + QStringLiteral("/brak"), QStringLiteral("????.txt")).isEmpty());
+}
