@@ -41,6 +41,11 @@ TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &format
         return result;
     const QDir folder(dir);
     try {
+        // The folder is named after the device's unique number (dots of the 8.3 form dropped).
+        QByteArray uniqueNo = folder.dirName().remove(QLatin1Char('.')).toLatin1();
+        if (uniqueNo.size() == 10)
+            uniqueNo = DecodeUniqueNo(uniqueNo);
+        formatter.FiscalNo = QString::fromLatin1(uniqueNo);
         formatter.NIP.clear();
         TDeviceInfo info;
         if (info.LoadFromFile(folder.filePath(QString::fromLatin1(DeviceInfoFileName)))) {

@@ -43,7 +43,8 @@ struct TFMFolderContents
 // The record files of a folder, sorted by path.
 QStringList FindFMRecordFiles(const QString &dir);
 
-// Sets the formatter's options from "device.xml" (when it loads), then Init, AddHeader
+// Takes the fiscal number from the folder name and the formatter's options from
+// "device.xml" (when it loads), then Init, AddHeader
 // with the lowest and highest report number, and every record up to the last daily report
 // (rate changes through AddTaxChange). ReportFileName becomes dir + "range.txt". A folder
 // without record files leaves the formatter untouched. Raises EFMFolderError.
