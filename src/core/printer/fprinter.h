@@ -207,6 +207,8 @@ public:
     // Consecutive bad or missing replies answered with a repeat request before the engine
     // gives the block up (first pass) or the transfer (second pass).
     static constexpr int MaxRepeatRequests = 3;
+    // Blocks given up one after another without a single good reply: the device is gone.
+    static constexpr int MaxBlocksGivenUp = 4;
 
 private:
     struct Connection

@@ -21,7 +21,7 @@ QString TFPrinter::ReadPrinterUniqueNo()
     Write(QByteArrayLiteral("#u"), wmFrame);
     QByteArray reply = QByteArrayLiteral("\\");
     Read(reply, 1024, true, false);
-    return QString::fromLatin1(DecodeUniqueNo(reply));
+    return QString::fromLatin1(DecodeUniqueNoReply(reply));
 }
 
 void TFPrinter::ReadVersion(bool classic, QString &versionText, qint64 &timeMs)

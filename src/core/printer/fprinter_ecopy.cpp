@@ -39,6 +39,7 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
     try {
         ECopyRead(epStart, source, location, aFrom, aTo, 1, aReadCache);
         int failures = 0;
+        int blocksGivenUp = 0; // in a row, with no good reply between them
         bool secondPass = false;
         bool missing = false;
         int position = -1;
@@ -55,8 +56,9 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
                     ECopyRead(epRepeat, source, QByteArray(), QByteArray(), QByteArray(), requestEncoding(), aReadCache);
                     continue;
                 }
-                if (!secondPass && !aReadCache) {
+                if (!secondPass && !aReadCache && blocksGivenUp < MaxBlocksGivenUp) {
                     // Give this block up for now; the second pass asks for it again.
+                    ++blocksGivenUp;
                     missing = true;
                     blocks.append(QByteArray());
                     ++position;
@@ -64,13 +66,15 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
                     failures = 0;
                     continue;
                 }
-                // Cache blocks are not asked for again; and the second pass gives up after
-                // as many failures in a row as the first pass allows for one block, so a
-                // dead device cannot keep the engine waiting for ever.
+                // Cache blocks are not asked for again; the second pass gives up after as
+                // many failures in a row as the first pass allows for one block; and a first
+                // pass that loses block after block is talking to a dead device. Either way
+                // the engine must not wait for ever.
                 return false;
             }
 
             failures = 0;
+            blocksGivenUp = 0;
             const TEPBlock block = ParseEPBlock(reply);
             const QByteArray data = ExtractData(block.data, encoding);
             ++position;
