@@ -7,6 +7,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringEncoder>
 
@@ -42,6 +44,16 @@ QString printed(Currency c)
 QByteArray deviceText(Currency c)
 {
     return c.toString(2, QLatin1Char('.')).toLatin1();
+}
+
+// Plain writes: this is test material, not the archive, and thousands of synced saves would
+// make a large device slow to generate.
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, f.errorString()));
 }
 
 QByteArray md5Hex(const QByteArray &data)
@@ -470,6 +482,7 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
     const QString ecopy = dev.dir + QStringLiteral("ecopy/");
     const QString fm = dev.dir + QStringLiteral("fm/");
     QDir(fm).removeRecursively();
+    QDir(ecopy).removeRecursively();
     QDir().mkpath(ecopy);
     QDir().mkpath(fm);
 
@@ -627,7 +640,7 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
         rep.tax = d.tax;
         rep.totalSale = d.total;
 
-        WriteArchiveFile(ecopy + rep.relativePath, makeDailyFile(o, rep, page.lines(), starts));
+        writeFile(ecopy + rep.relativePath, makeDailyFile(o, rep, page.lines(), starts));
 
         RFMRecord r;
         r.RecordType = fmrtNewDailyReport;
@@ -684,9 +697,9 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
         dev.cards << card;
     }
     if (!dev.cards.isEmpty()) {
-        WriteArchiveFile(ecopy + QLatin1String(IDHistFileName), idHistFile(o, dev.cards, dev.reports));
+        writeFile(ecopy + QLatin1String(IDHistFileName), idHistFile(o, dev.cards, dev.reports));
         const CardEntryText e = cardEntry(o, dev.cards.last(), dev.reports);
-        WriteArchiveFile(ecopy + QLatin1String(IDFileName), joinLines(e.lines) + joinLines(e.signLines));
+        writeFile(ecopy + QLatin1String(IDFileName), joinLines(e.lines) + joinLines(e.signLines));
     }
 
     if (o.cache) {
@@ -696,12 +709,12 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
         for (int i = 0; i < 2; ++i)
             addReceipt(page, o, s, day, i, d);
         // the cache always carries the line attributes
-        WriteArchiveFile(ecopy + QLatin1String(CacheFileName), dataBytes(page.lines(), true));
+        writeFile(ecopy + QLatin1String(CacheFileName), dataBytes(page.lines(), true));
     }
 
     int position = 0;
     for (const RFMRecord &r : dev.records)
-        SaveFMRecToFile(fm + QStringLiteral("%1.fmr").arg(++position, 5, 10, QLatin1Char('0')), r);
+        writeFile(fm + QStringLiteral("%1.fmr").arg(++position, 5, 10, QLatin1Char('0')), EncodeFMRecord(r));
 
     QSettings ini(dev.dir + QStringLiteral("device.ini"), QSettings::IniFormat);
     ini.clear();
