@@ -138,7 +138,7 @@ TEST(PrinterDevice, IdentityReplies)
         PrinterDeviceOptions opt;
         opt.k17 = k17;
         Device d(fx, opt);
-        EXPECT_EQ(DecodeUniqueNo(d.ask(cmd("#u", false))), fx.uniqueNo);
+        EXPECT_EQ(DecodeUniqueNoReply(d.ask(cmd("#u", false))), fx.uniqueNo);
         EXPECT_EQ(DecodeVersion(d.ask(cmd("#v", false)), true).text, fx.versionText);
         const TVersionReply v = DecodeVersion(d.ask(cmd("1$v")), false);
         EXPECT_EQ(v.fiscal, "MORVA E");
@@ -170,7 +170,7 @@ TEST(PrinterDevice, CommandsWithAWrongCheckSumOrUnknownAreNotAnswered)
     QByteArray got;
     for (char c : frame)
         got += joined(d.dev->feed(QByteArray(1, c)));
-    EXPECT_EQ(DecodeUniqueNo(got), fx.uniqueNo);
+    EXPECT_EQ(DecodeUniqueNoReply(got), fx.uniqueNo);
 }
 
 TEST(PrinterDevice, K17InputIsReassembledAndForeignChannelsIgnored)
@@ -184,7 +184,7 @@ TEST(PrinterDevice, K17InputIsReassembledAndForeignChannelsIgnored)
     for (int i = 0; i < stream.size(); i += 3)
         got += joined(d.dev->feed(stream.mid(i, 3)));
     EXPECT_TRUE(HasK17Header(got));
-    EXPECT_EQ(DecodeUniqueNo(UnpackK17Packets(got)), fx.uniqueNo);
+    EXPECT_EQ(DecodeUniqueNoReply(UnpackK17Packets(got)), fx.uniqueNo);
     // A bare classic frame is not a K17 packet: no answer.
     EXPECT_TRUE(joined(d.dev->feed(cmd("#u", false))).isEmpty());
 }

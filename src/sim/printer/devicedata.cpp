@@ -28,6 +28,7 @@ bool PrinterDeviceData::load(const QString &dir, QString *error)
     closed = s.value(QStringLiteral("Closed"), false).toBool();
     lineLen = s.value(QStringLiteral("LineLen"), 44).toInt();
     producerOptions = s.value(QStringLiteral("ProducerOptions"), 0).toInt();
+    macedonian = s.value(QStringLiteral("Macedonian"), false).toBool();
     s.endGroup();
     if (uniqueNo.isEmpty())
         return fail(QStringLiteral("%1: [device] UniqueNo is empty").arg(ini));

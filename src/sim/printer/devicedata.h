@@ -23,6 +23,7 @@ struct PrinterDeviceData
     bool closed = false;
     int lineLen = 44;
     int producerOptions = 0;
+    bool macedonian = false; // records coded 10 and rate changes in the Macedonian layout
     QString eCopyDir; // with trailing "/"
     std::vector<RFMRecord> records;
 

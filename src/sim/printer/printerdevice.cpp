@@ -391,7 +391,7 @@ std::vector<PrinterDevice::Action> PrinterDevice::sendRecord(int index)
     const bool bad = m_opt.faults.badRecordCheck == index + 1;
     if (bad)
         log(QStringLiteral("fault: record %1 sent with a wrong check byte").arg(index + 1));
-    return {reply(BuildFMRecordReply(r, FMRecordCode(r.RecordType), flagsFor(r), false, bad))};
+    return {reply(BuildFMRecordReply(r, FMRecordCode(r.RecordType), flagsFor(r), m_data->macedonian, bad))};
 }
 
 std::vector<PrinterDevice::Action> PrinterDevice::cmdFMRead(const QRegularExpressionMatch &m, const QByteArray &)
