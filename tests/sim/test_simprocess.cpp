@@ -153,6 +153,9 @@ TEST(SimProgram, HubChannelEndToEnd)
             TFPrinter p(logger, prompt, netFactory(), cfg);
             ASSERT_TRUE(p.OpenPort(QStringLiteral("OHUB")));
             EXPECT_TRUE(p.HubMode());
+            p.SetHubTimeouts(2000, 2000);
+            // A classic printer answers the probe's DLE with one bare status byte, which
+            // must not pass for a four-byte K17 answer.
             EXPECT_EQ(p.IsK17(), k17);
             p.SetProtocolVersion(k17 ? TProtocolVersion::prTALVERO_K17 : TProtocolVersion::prCLASSIC);
             EXPECT_EQ(p.ReadPrinterUniqueNo().trimmed(), QString::fromLatin1(fx.uniqueNo));
