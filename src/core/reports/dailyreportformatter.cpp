@@ -47,6 +47,12 @@ void SaveReportLines(const QString &fileName, const QStringList &lines)
         data += toCp1250(line);
         data += "\r\n";
     }
+    // Re-opening a folder rebuilds every file; leave those already right alone rather than
+    // syncing thousands of unchanged files to disk again.
+    QFile existing(fileName);
+    if (existing.size() == data.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == data)
+        return;
+    existing.close();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
@@ -126,16 +132,22 @@ void TDailyReportFormatter::SaveAllItems()
     int lastDaily = -1;
     int reportNumber = 0;
     bool fileOpen = false;
+    // The text of the open file as last saved; saving it again unchanged is skipped.
+    QStringList savedLines;
+    auto closeFile = [&] {
+        if (FLines != savedLines)
+            saveLines(fileFor(reportNumber));
+        FLines.clear();
+        FUnderlined = false;
+    };
     bool closeFMWritten = false;
     const int count = int(FItems.size());
     for (int i = 0; i < count; ++i) {
         const RFMRecord &rec = FItems[size_t(i)]->FMRecord;
         if (IsDailyReportType(rec.RecordType)) {
-            if (fileOpen) {
-                saveLines(fileFor(reportNumber));
-                FLines.clear();
-                FUnderlined = false;
-            }
+            if (fileOpen)
+                closeFile();
+            savedLines.clear();
             if (i == count - 1 && IsClosed && !closeFMWritten) {
                 AddCloseFMBody(rec);
                 closeFMWritten = true;
@@ -172,6 +184,7 @@ void TDailyReportFormatter::SaveAllItems()
                 AddCenterLine(QString());
                 AddCenterLine(FiscalNo);
                 saveLines(fileFor(reportNumber));
+                savedLines = FLines;
             }
             lastDaily = i;
             fileOpen = true;
@@ -181,9 +194,7 @@ void TDailyReportFormatter::SaveAllItems()
             currencies.push_back({txt(rec.Currency.Name), rec.Currency.RecordDate});
         } else if (rec.RecordType == fmrtEndOfData) {
             if (fileOpen) {
-                saveLines(fileFor(reportNumber));
-                FLines.clear();
-                FUnderlined = false;
+                closeFile();
                 reportNumber = 0;
             }
             if (!closeFMWritten) {
