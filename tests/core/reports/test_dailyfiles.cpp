@@ -3,6 +3,7 @@
 #include "reportfixture.h"
 
 #include <QDir>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -128,4 +129,77 @@ TEST(DailyFiles, CloseCardsAndClosedMemoryWithoutEndRecord)
         EXPECT_TRUE(sameLines(writtenLines(dir.filePath(QString::fromLatin1(name))),
                               expectedLines(QStringLiteral("cards_") + QString::fromLatin1(name))))
             << name;
+}
+
+// Layout variants of one daily report: pharmacy with invoices (version 1), a taximeter with
+// flat rates, and a ticket device with the newest cumulative block (version 3).
+TEST(DailyFiles, LayoutVariants)
+{
+    struct Case
+    {
+        const char *expected;
+        int number;
+        std::function<void(TDailyReportFormatter &)> options;
+        RFMRecord rates, report;
+    };
+    std::vector<Case> cases;
+    {
+        const TTaxStrings ptu = letters({"8.00", "98.99", "99.99", "99.99", "99.99", "99.99", "99.99"});
+        RFMRecord r = daily(12, dt(2024, 6, 10, 20), ptu, {"21.60", "5.00"}, "26.60", "1.60", "4");
+        r.TotalInvoice = letters({"10.80"});
+        r.TotalInvoiceSale = "10.80";
+        r.TotalInvoiceTax = "0.80";
+        r.InvoiceCount = "1";
+        r.Charge = "3.5";
+        r.PricingCount = 2;
+        r.FirstSale = dt(2024, 6, 10, 8, 5);
+        r.LastSale = dt(2024, 6, 10, 19, 55);
+        cases.push_back({"variant_pharmacy_v1.txt", 12,
+                         [](TDailyReportFormatter &f) {
+                             f.PharmacyVersion = true;
+                             f.AddInvoice = true;
+                             f.DailyReportVersion = 1;
+                         },
+                         rateChange(dt(2024, 6, 1), {"8.00", "98.99", "99.99", "99.99", "99.99", "99.99", "99.99"}), r});
+    }
+    {
+        const TTaxStrings ptu = letters({"23.00", "8.00", "8.00", "99.98", "98.99", "99.99", "99.99"});
+        RFMRecord r = daily(3, dt(2024, 6, 11, 20), ptu, {"12.30", "10.80", "21.60", "7.00", "2.00"}, "53.70", "4.70", "5");
+        r.TaxType = {0, 3, 3, 4, 0, 0, 0};
+        RFMRecord rates = rateChange(dt(2024, 6, 1), {"23.00", "8.00", "8.00", "99.98", "98.99", "99.99", "99.99"});
+        rates.TaxType = r.TaxType;
+        cases.push_back({"variant_taxi_flat.txt", 3, [](TDailyReportFormatter &f) { f.TaxiVersion = true; }, rates, r});
+    }
+    {
+        const TTaxStrings ptu = letters({"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"});
+        RFMRecord r = daily(20, dt(2024, 6, 12, 20), ptu, {"24.60"}, "24.60", "4.60", "2");
+        r.SaleWithoutTax = "15";
+        r.NormalTicketsCount = 3;
+        r.DiscountTicketsWithRefoundCount = 1;
+        r.ForeginTicketsCount = 2;
+        r.TotalPTU = letters({"460.00", "80.00"});
+        r.TotalTaxFromBegin = "540.00";
+        r.TotalSaleFromBegin = "3000";
+        r.PTUSign = 0b11;
+        // Flat-rate texts absent, as in records read back from ".fmr" files.
+        cases.push_back({"variant_ticket_v3.txt", 20,
+                         [](TDailyReportFormatter &f) {
+                             f.TicketVersion = true;
+                             f.AddTotals = true;
+                             f.DailyReportVersion = 3;
+                         },
+                         rateChange(dt(2024, 6, 1), {"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"}), r});
+    }
+    for (Case &c : cases) {
+        QTemporaryDir dir;
+        TDailyReportFormatter f;
+        setUp(f, dir);
+        f.IsFiscal = false;
+        c.options(f);
+        feed(f, {c.rates, c.report});
+        f.SaveAll(dir.path() + QLatin1Char('/'), true);
+        EXPECT_TRUE(sameLines(writtenLines(dir.filePath(QString::asprintf("%4.4d.txt", c.number))),
+                              expectedLines(QString::fromLatin1(c.expected))))
+            << c.expected;
+    }
 }
