@@ -164,3 +164,59 @@ TEST(PeriodicReport, ResetLimitNarrowTitleAndShortFiscalNumber)
     };
     EXPECT_TRUE(sameLines(f.Lines(), expected));
 }
+
+TEST(TaxStatistics, AddTaxChangeUpdatesTheNormalOrFlatPair)
+{
+    TDailyReportFormatter f;
+    f.TaxiVersion = true;
+    RFMRecord r = rateChange(dt(2024, 1, 1), {"8,00", "8,00", "5,00"});
+    r.TaxType = {0, 3, 0, 0, 0, 0, 0};
+    r.Status.PTUStat = letters({"23,00", "23,00", "99,99", "99,99", "99,99", "99,99", "99,99"});
+    r.Status.PTUUsed = {tsTax, tsTax, tsUnused, tsUnused, tsUnused, tsUnused, tsUnused};
+    r.Status.FlatPTUStat = letters({"99,99", "99,99"});
+    f.AddTaxChange(r);
+    EXPECT_EQ(r.Status.PTUStat[0], QByteArray("mix"));
+    EXPECT_EQ(r.Status.PTUUsed[0], tsMix);
+    EXPECT_EQ(r.Status.PTUStat[1], QByteArray("23,00")); // a flat letter leaves the normal pair alone
+    EXPECT_EQ(r.Status.FlatPTUStat[1], QByteArray("8,00"));
+    EXPECT_EQ(r.Status.FlatPTUUsed[1], tsTax);
+    EXPECT_EQ(r.Status.PTUStat[2], QByteArray("5,00"));
+    EXPECT_EQ(r.Status.PTUUsed[2], tsTax);
+    EXPECT_EQ(r.Status.PTUUsed[3], tsUnused);
+}
+
+TEST(PeriodicReport, FastTaxReportOfSearchedReceipts)
+{
+    TDailyReportFormatter f;
+    f.LineLen = 40;
+    f.FormatSettings.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    f.FormatSettings.LongTimeFormat = QStringLiteral("HH:mm:ss");
+    TPerLetter<Currency> rates{}, sales{};
+    rates[0] = Currency::fromUnits(23);
+    rates[1] = Currency::fromUnits(8);
+    sales[0] = Currency::fromRaw(123000); // 12.30
+    sales[1] = Currency::fromRaw(108000); // 10.80
+    const QString text = f.FastTaxReport(Currency::fromRaw(231000), Currency(), rates, sales, 15, dt(2024, 2, 1, 8, 30),
+                                         27, dt(2024, 2, 3, 18));
+    const QString sep(40, QLatin1Char('~'));
+    auto line = [](const char *label, const char *value) {
+        return FormatValueLine(QString::fromUtf8(label), QString::fromUtf8(value), 40);
+    };
+    const QStringList expected{
+        QStringLiteral("Podsumowanie sprzedaży na podstawie paragonów"),
+        QStringLiteral("Obejmuje zakres numerów"),
+        line("Od: ", "15"), line("Do: ", "27"),
+        QStringLiteral("Obejmuje zakres dat"),
+        line("Od: ", "01.02.2024 08:30:00"), line("Do: ", "03.02.2024 18:00:00"),
+        sep,
+        line("Kwota PTU A", "2.30"), line("Kwota PTU B", "0.80"), line("Kwota PTU C", "0.00"), line("Kwota PTU D", "0.00"),
+        line("Kwota PTU E", "0.00"), line("Kwota PTU F", "0.00"), line("Kwota PTU G", "0.00"),
+        sep,
+        line("SP.OP.A", "10.00"), line("SP.OP.B", "10.00"), line("SP.OP.C", "0.00"), line("SP.OP.D", "0.00"),
+        line("SP.OP.E", "0.00"), line("SP.OP.F", "0.00"), line("SP.OP.G", "0.00"),
+        sep,
+        line("Suma PTU:", "3.10"), line("Należność:", "23.10"),
+    };
+    EXPECT_TRUE(sameLines(f.Lines(), expected));
+    EXPECT_EQ(text, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
