@@ -109,6 +109,8 @@ class Page
 public:
     explicit Page(int width) : m_width(width) {}
     void add(const QString &line) { m_lines << line.left(m_width); }
+    // Spaced-out titles are printed whole even where they overrun a narrow line.
+    void title(const QString &text) { m_lines << QString(std::max(0, int(m_width - text.size()) / 2), QLatin1Char(' ')) + text; }
     void center(const QString &text, const QString &marker = QString())
     {
         const int pad = std::max(0, int(m_width - text.size()) / 2);
@@ -583,7 +585,7 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
         starts << int(page.lines().size());
         printoutHeader(page, o, reportTime, reportPrintout, true);
         page.lr(dateText(reportTime), QStringLiteral("wydr.%1").arg(reportPrintout, 4, 10, QLatin1Char('0')));
-        page.center(QStringLiteral("R A P O R T   F I S K A L N Y   D O B O W Y"));
+        page.title(QStringLiteral("R A P O R T   F I S K A L N Y   D O B O W Y"));
         page.center(QStringLiteral("Stawki PTU"));
         page.add(QString());
         page.rule();
@@ -610,7 +612,8 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
         for (int k = 0; k < 7; ++k) {
             if (s.cumulativeSale[std::size_t(k)].isZero())
                 continue;
-            page.lr(QStringLiteral(" SP.OP.%1").arg(QLatin1Char(Letters[k])), printed(s.cumulativeSale[std::size_t(k)]));
+            page.lr(QString::fromLatin1(s.rates[k] == "100" ? " SP.ZW.%1" : " SP.OP.%1").arg(QLatin1Char(Letters[k])),
+                    printed(s.cumulativeSale[std::size_t(k)]));
         }
         page.lr(QStringLiteral(" SUMA PTU"), printed(cumulativeTax));
         page.lr(QStringLiteral(" Należność:"), printed(s.cumulativeTotal));
