@@ -286,7 +286,8 @@ TEST_P(PrinterLink, FatalFaultsEndWithoutAFile)
         const QString target = out.filePath(QStringLiteral("0100/0123.txt"));
         bool ok = true;
         QString written;
-        const bool ended = endsWithin(*p, 8000, [&] {
+        // A TCP reply waits 5 s before it counts as missing, so giving up takes longer there.
+        const bool ended = endsWithin(*p, GetParam().pty ? 8000 : 30000, [&] {
             return p->ECopyGetFileByNo(123, out.path(), true, written, QString::fromLatin1(fx.uniqueNo), false);
         }, &ok);
         EXPECT_TRUE(ended) << c.what << ": the download never gave up";
