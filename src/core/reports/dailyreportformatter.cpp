@@ -1,5 +1,7 @@
 #include "dailyreportformatter.h"
 
+#include "common/atomicfiles.h"
+
 #include "taxtext.h"
 
 #include "common/codepage.h"
@@ -7,7 +9,7 @@
 #include "common/valuehelpers.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QScopeGuard>
 
 namespace velmor {
 
@@ -40,22 +42,21 @@ bool flatPresent(const QByteArray &text)
 
 } // namespace
 
-void SaveReportLines(const QString &fileName, const QStringList &lines)
+QByteArray ReportFileBytes(const QStringList &lines)
 {
     QByteArray data;
     for (const QString &line : lines) {
         data += toCp1250(line);
         data += "\r\n";
     }
-    // Re-opening a folder rebuilds every file; leave those already right alone rather than
-    // syncing thousands of unchanged files to disk again.
-    QFile existing(fileName);
-    if (existing.size() == data.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == data)
-        return;
-    existing.close();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+    return data;
+}
+
+void SaveReportLines(const QString &fileName, const QStringList &lines)
+{
+    TAtomicFileBatch batch;
+    batch.add(fileName, ReportFileBytes(lines));
+    batch.commit();
 }
 
 TDailyReportFormatter::TDailyReportFormatter() : FormatSettings(TFormatSettings::system()) {}
@@ -114,10 +115,23 @@ void TDailyReportFormatter::SaveAll(const QString &dirName, bool fullData)
 
 void TDailyReportFormatter::saveLines(const QString &fileName) const
 {
-    SaveReportLines(fileName, FLines);
+    if (FBatch)
+        FBatch->add(fileName, ReportFileBytes(FLines));
+    else
+        SaveReportLines(fileName, FLines);
 }
 
 void TDailyReportFormatter::SaveAllItems()
+{
+    // All daily files of a folder are written as one batch: one sync instead of thousands.
+    TAtomicFileBatch batch;
+    FBatch = &batch;
+    const auto detach = qScopeGuard([this] { FBatch = nullptr; });
+    saveAllItems();
+    batch.commit();
+}
+
+void TDailyReportFormatter::saveAllItems()
 {
     FLines.clear();
     FBufferedLines.clear();

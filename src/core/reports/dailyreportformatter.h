@@ -15,6 +15,8 @@
 
 namespace velmor {
 
+class TAtomicFileBatch;
+
 struct CurrencyInfo
 {
     QString Name;
@@ -155,6 +157,7 @@ private:
     void addLine(const QString &line, bool buffered);
     void addLeftLine(const QString &text, bool buffered = false) { AddValueLine(text, QString(), buffered); }
     void saveLines(const QString &fileName) const;
+    void saveAllItems();
     QString dateText(TDateTime date, bool withTime) const;
     void addCloseCard2013Lines(const RFMRecord &report);
     void addTaxRateLines(RFMRecord &work);
@@ -167,6 +170,7 @@ private:
     bool FUnderlined = false;
     bool FBufferedUnderlined = false;
     QStringList FLines;
+    TAtomicFileBatch *FBatch = nullptr; // set while SaveAllItems collects the daily files
     QStringList FBufferedLines;
     std::vector<std::unique_ptr<TFiscalRecord>> FItems;
     std::vector<TSummary> FSummaries;
@@ -188,5 +192,7 @@ private:
 // Lines as a Windows-1250 text file with CR LF, written whole or not at all. Raises
 // velmor::Exception when the file cannot be written.
 void SaveReportLines(const QString &fileName, const QStringList &lines);
+// The bytes of a report file: Windows-1250, CR LF after every line.
+QByteArray ReportFileBytes(const QStringList &lines);
 
 } // namespace velmor
