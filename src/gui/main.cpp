@@ -9,6 +9,8 @@
 #include "common/logger.h"
 #include "config/config.h"
 #include "document/connection.h"
+#include "document/printerconnection.h"
+#include "printer/fprinter.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -42,14 +44,17 @@ int main(int argc, char **argv)
     // the program ends only when the main window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The drivers are connected to the link sequence through these; until a driver is there
-    // the stand-ins keep the configured values so that they are written back unchanged.
-    TUnwiredPrinterConnection printer;
+    gui::TGuiPrompt prompt;
+
+    // The printer driver is created first of the drivers; the cash register side keeps its
+    // stand-in (it keeps the configured values so that they are written back unchanged).
+    TFPrinter fprinter(log, prompt, {}, TFPrinterConfig::from(config));
+    TPrinterConnection printer(fprinter);
     printer.SetChannel(config.ChannelName, config.ChannelID);
     TUnwiredCashRegisterConnection cashRegister;
     TConnection connection(config, printer, cashRegister);
-
-    gui::TGuiPrompt prompt;
+    fprinter.SetOpenPortHandler(
+        [&connection](const QString &name, bool forPrinter) { return connection.OpenPort(name.toLatin1(), forPrinter); });
     int result = 0;
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);

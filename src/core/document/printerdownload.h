@@ -1,0 +1,58 @@
+#pragma once
+// The printer half of a data set's OpenData: the electronic copy (card or internal memory),
+// the cache and the fiscal memory of a fiscal printer, stored in the archive and listed in
+// the data set's table.
+//
+// Archive safety: ID files and "cache.txt" are replaced only by a complete new copy; a
+// fiscal-memory download builds its record set in a staging folder and swaps it in only when
+// the reading ended normally, so a cancel or a lost link leaves the old set as it was.
+
+#include "document/downloadflow.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmor {
+
+class TFPrinter;
+
+// "Przesłano: 2kB , 300 B/s": the status text of the transfer progress.
+QString ProgressText(qint64 speed, qint64 total);
+
+class TPrinterDownloadFlow : public IDownloadFlow
+{
+public:
+    explicit TPrinterDownloadFlow(TFPrinter &printer);
+
+    bool Serves(TSourceTypes source) const override;
+    // Decides K17 or classic framing; a silent printer leaves the protocol as it was.
+    void CheckK17(TPrintoutsData &data) override;
+    QByteArray ReadUniqueNo(TPrintoutsData &data) override;
+    void Download(TPrintoutsData &data) override;
+
+    void TransferDataFromPrinter(TPrintoutsData &data, bool internal);
+    void TransferDataFromPrinterCache(TPrintoutsData &data);
+    void OpenDataFromPrinter(TPrintoutsData &data);
+
+    // The last download ended because the operator cancelled it (and confirmed).
+    bool Cancelled() const { return m_cancelled; }
+    // The last electronic-copy download ended at the low-speed question.
+    bool Declined() const { return m_declined; }
+
+    // The operator is asked about a slow serial line below this speed.
+    static constexpr int kLowSpeedLimit = 50000;
+    // The reply time-out the operator accepts with a slow line.
+    static constexpr int kLowSpeedTimeout = 100000;
+    // A by-date download runs up to this report number; the dates end it.
+    static constexpr int kDateRangeLastNo = 1830;
+
+private:
+    bool readFiscalFlag();
+    QString readVersionText();
+
+    TFPrinter &m_printer;
+    bool m_cancelled = false;
+    bool m_declined = false;
+};
+
+} // namespace velmor
