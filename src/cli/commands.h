@@ -31,5 +31,7 @@ const QList<Command> &allCommands();
 int runReport(const GlobalOptions &options, const QStringList &args);
 int runList(const GlobalOptions &options, const QStringList &args);
 int runShow(const GlobalOptions &options, const QStringList &args);
+int runImport(const GlobalOptions &options, const QStringList &args);
+int runDemo(const GlobalOptions &options, const QStringList &args);
 
 } // namespace velmor::cli

@@ -12,6 +12,12 @@ const QList<Command> &allCommands()
          runReport},
         {"list", "list KATALOG [--fm]", runList},
         {"show", "show PLIK", runShow},
+        {"import",
+         "import --device printer|card --data ecopy|fm|cache|internal [--serial PORT [--baud N] | --tcp HOST:PORT] "
+         "[--range all|new|numbers:A-B|dates:YYYY-MM-DD..YYYY-MM-DD] [--unique-no NO] [--card-folder DIR] "
+         "[--target DIR]",
+         runImport},
+        {"demo", "demo [--work KATALOG]", runDemo},
     };
     return commands;
 }

@@ -427,78 +427,78 @@ void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
         int position = 0;
         int resets = 0;
         try {
-        for (;;) {
-            if (data.UserCancel()) {
-                m_cancelled = true;
-                break;
-            }
-            RFMRecord record;
-            m_printer.FMReadRecord(record, false, false);
-            if (m_printer.FMEOF())
-                break;
-            ++position;
-            const TFMRecordType type = record.RecordType;
-
-            if (isDailyReportKind(type)) {
-                f.AddTotals = type != fmrtNewDailyReport;
-                f.PharmacyVersion = isPharmacyKind(type);
-                const int n = toInt(record.ReportNumber);
-                if (n > data.ToNo)
+            for (;;) {
+                if (data.UserCancel()) {
+                    m_cancelled = true;
                     break;
-                if (n < 1)
-                    continue;
-                data.UpdateStatus(QString(), QStringLiteral("Raport nr ") + QString::number(n));
-                record.Date = recordDateTime(record);
-                if (record.Date.dayNumber() > data.ToDate.dayNumber())
-                    break;
-                if (n == closingNo) {
-                    RFMRecord closing = record;
-                    closing.RecordType = fmrtEndOfData;
-                    f.Add(closing);
                 }
-                record.ResetCount = QByteArray::number(resets);
-                resets = 0;
-                f.Add(record);
-                data.AddRow(n, dir + QString::asprintf("%4.4d.txt", n), record.Date);
-                SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                if (n == data.ToNo)
+                RFMRecord record;
+                m_printer.FMReadRecord(record, false, false);
+                if (m_printer.FMEOF())
                     break;
-                continue;
-            }
+                ++position;
+                const TFMRecordType type = record.RecordType;
 
-            switch (type) {
-            case fmrtPTUChange:
-                record.Date = recordDateTime(record);
-                f.AddTaxChange(record);
-                f.Add(record);
-                SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                break;
-            case fmrtRAMReset:
-            case fmrtRAMReset2013:
-                record.Date = recordDateTime(record);
-                ++resets;
-                f.Add(record);
-                SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                break;
-            case fmrtCurrencyChange:
-                record.Date = recordDateTime(record);
-                f.Add(record);
-                SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                break;
-            case fmrtFirstCurrencySet:
-                f.Add(record);
-                SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                break;
-            case fmrtCloseCard:
-            case fmrtCloseCard2013:
-            case fmrtCloseCard2014_:
-                record.Date = recordDateTime(record);
-                f.Add(record);
-                break;
-            default:
-                break;
+                if (isDailyReportKind(type)) {
+                    f.AddTotals = type != fmrtNewDailyReport;
+                    f.PharmacyVersion = isPharmacyKind(type);
+                    const int n = toInt(record.ReportNumber);
+                    if (n > data.ToNo)
+                        break;
+                    if (n < 1)
+                        continue;
+                    data.UpdateStatus(QString(), QStringLiteral("Raport nr ") + QString::number(n));
+                    record.Date = recordDateTime(record);
+                    if (record.Date.dayNumber() > data.ToDate.dayNumber())
+                        break;
+                    if (n == closingNo) {
+                        RFMRecord closing = record;
+                        closing.RecordType = fmrtEndOfData;
+                        f.Add(closing);
+                    }
+                    record.ResetCount = QByteArray::number(resets);
+                    resets = 0;
+                    f.Add(record);
+                    data.AddRow(n, dir + QString::asprintf("%4.4d.txt", n), record.Date);
+                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
+                    if (n == data.ToNo)
+                        break;
+                    continue;
+                }
+
+                switch (type) {
+                case fmrtPTUChange:
+                    record.Date = recordDateTime(record);
+                    f.AddTaxChange(record);
+                    f.Add(record);
+                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
+                    break;
+                case fmrtRAMReset:
+                case fmrtRAMReset2013:
+                    record.Date = recordDateTime(record);
+                    ++resets;
+                    f.Add(record);
+                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
+                    break;
+                case fmrtCurrencyChange:
+                    record.Date = recordDateTime(record);
+                    f.Add(record);
+                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
+                    break;
+                case fmrtFirstCurrencySet:
+                    f.Add(record);
+                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
+                    break;
+                case fmrtCloseCard:
+                case fmrtCloseCard2013:
+                case fmrtCloseCard2014_:
+                    record.Date = recordDateTime(record);
+                    f.Add(record);
+                    break;
+                default:
+                    break;
+                }
             }
-        }
         } catch (...) {
             // A lost link: the rows would name files that never reached the archive.
             while (data.RowCount() > rowsBefore)

@@ -1,0 +1,431 @@
+// velmor-cli import: what the import wizard's run does (the same core function), from the
+// command line. Status texts and progress go to standard error (a progress bar on a
+// terminal), the rows the run produced to standard output.
+#include "commands.h"
+
+#include "common/errors.h"
+#include "common/logger.h"
+#include "common/messages.h"
+#include "common/streamprompt.h"
+#include "config/config.h"
+#include "document/importchoice.h"
+#include "document/printerconnection.h"
+#include "document/printerdownload.h"
+#include "document/printoutsdata.h"
+#include "printer/fprinter.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace velmor::cli {
+
+namespace {
+
+const char *const kUsage =
+    "import --device printer|card --data ecopy|fm|cache|internal [--serial PORT [--baud N] | --tcp HOST:PORT] "
+    "[--range all|new|numbers:A-B|dates:YYYY-MM-DD..YYYY-MM-DD] [--unique-no NO] [--card-folder DIR] [--target DIR]";
+
+const QString kCancelRead = QStringLiteral("Czy przerwac odczyt?");
+const QString kCancelTransfer = QStringLiteral("Czy rzeczywiście chcesz przerwać transmisję?");
+
+struct ImportArgs
+{
+    TImportChoices choices;
+    std::optional<QString> serial;
+    std::optional<int> baud;
+    std::optional<QString> tcpHost;
+    int tcpPort = 0;
+    QString target;
+};
+
+int usageError(const QString &text)
+{
+    QTextStream(stderr) << text << "\nUżycie: velmor-cli " << kUsage << "\n";
+    return ExitUsage;
+}
+
+std::optional<ImportArgs> parseArgs(const QStringList &args, QString &error)
+{
+    ImportArgs r;
+    bool deviceSet = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        QString v;
+        if (!a.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("Nieznany argument: %1").arg(a);
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            error = QStringLiteral("Brak wartości opcji %1").arg(a);
+            return std::nullopt;
+        }
+        v = args[++i];
+        if (a == QLatin1String("--device")) {
+            deviceSet = true;
+            if (v == QLatin1String("printer"))
+                r.choices.Device = TImportDevice::Printer;
+            else if (v == QLatin1String("card"))
+                r.choices.Device = TImportDevice::CardReader;
+            else {
+                error = QStringLiteral("Nieznane urządzenie: %1").arg(v);
+                return std::nullopt;
+            }
+        } else if (a == QLatin1String("--data")) {
+            if (v == QLatin1String("ecopy"))
+                r.choices.Data = TImportData::ECopy;
+            else if (v == QLatin1String("fm"))
+                r.choices.Data = TImportData::FiscalMemory;
+            else if (v == QLatin1String("cache"))
+                r.choices.Data = TImportData::Cache;
+            else if (v == QLatin1String("internal"))
+                r.choices.Data = TImportData::InternalCopy;
+            else {
+                error = QStringLiteral("Nieznany rodzaj danych: %1").arg(v);
+                return std::nullopt;
+            }
+        } else if (a == QLatin1String("--serial")) {
+            r.serial = v;
+        } else if (a == QLatin1String("--baud")) {
+            bool ok = false;
+            const int baud = v.toInt(&ok);
+            if (!ok || baud <= 0) {
+                error = QStringLiteral("Błędna prędkość: %1").arg(v);
+                return std::nullopt;
+            }
+            r.baud = baud;
+        } else if (a == QLatin1String("--tcp")) {
+            const int colon = v.lastIndexOf(QLatin1Char(':'));
+            bool ok = false;
+            const int port = colon > 0 ? v.mid(colon + 1).toInt(&ok) : 0;
+            if (!ok || port <= 0 || port > 65535) {
+                error = QStringLiteral("Adres ma postać HOST:PORT: %1").arg(v);
+                return std::nullopt;
+            }
+            r.tcpHost = v.left(colon);
+            r.tcpPort = port;
+        } else if (a == QLatin1String("--range")) {
+            const QString iso = QStringLiteral("yyyy-MM-dd");
+            if (v == QLatin1String("all")) {
+                r.choices.Range = irAll;
+            } else if (v == QLatin1String("new")) {
+                r.choices.Range = irNewData;
+            } else if (v.startsWith(QLatin1String("numbers:"))) {
+                const QStringList p = v.mid(8).split(QLatin1Char('-'));
+                bool ok1 = false, ok2 = false;
+                if (p.size() == 2) {
+                    p[0].toInt(&ok1);
+                    p[1].toInt(&ok2);
+                }
+                if (!ok1 || !ok2) {
+                    error = QStringLiteral("Zakres numerów ma postać numbers:A-B");
+                    return std::nullopt;
+                }
+                r.choices.Range = irByNumbers;
+                r.choices.FromNoText = p[0];
+                r.choices.ToNoText = p[1];
+            } else if (v.startsWith(QLatin1String("dates:"))) {
+                const QStringList p = v.mid(6).split(QStringLiteral(".."));
+                const QDate from = p.size() == 2 ? QDate::fromString(p[0], iso) : QDate();
+                const QDate to = p.size() == 2 ? QDate::fromString(p[1], iso) : QDate();
+                if (!from.isValid() || !to.isValid()) {
+                    error = QStringLiteral("Zakres dat ma postać dates:RRRR-MM-DD..RRRR-MM-DD");
+                    return std::nullopt;
+                }
+                r.choices.Range = irByDates;
+                r.choices.FromDate = from;
+                r.choices.ToDate = to;
+            } else {
+                error = QStringLiteral("Nieznany zakres: %1").arg(v);
+                return std::nullopt;
+            }
+        } else if (a == QLatin1String("--unique-no")) {
+            if (!UniqueNoTextAccepted(v)) {
+                error = QStringLiteral("Numer unikatowy ma 11 albo 13 znaków: %1").arg(v);
+                return std::nullopt;
+            }
+            r.choices.OtherUniqueNo = true;
+            r.choices.UniqueNo = v;
+        } else if (a == QLatin1String("--card-folder")) {
+            r.choices.DeviceFolder = QDir::cleanPath(QFileInfo(v).absoluteFilePath());
+        } else if (a == QLatin1String("--target")) {
+            r.target = QDir::cleanPath(QFileInfo(v).absoluteFilePath());
+        } else {
+            error = QStringLiteral("Nieznana opcja: %1").arg(a);
+            return std::nullopt;
+        }
+    }
+    if (!deviceSet) {
+        error = QStringLiteral("Brak opcji --device");
+        return std::nullopt;
+    }
+    if (r.serial && r.tcpHost) {
+        error = QStringLiteral("Podaj port szeregowy albo adres TCP, nie oba");
+        return std::nullopt;
+    }
+    if (r.baud && !r.serial) {
+        error = QStringLiteral("Opcja --baud wymaga --serial");
+        return std::nullopt;
+    }
+    const TImportChoices &c = r.choices;
+    if (c.Device == TImportDevice::CardReader && c.DeviceFolder.isEmpty()) {
+        error = QStringLiteral("Czytnik kart wymaga opcji --card-folder");
+        return std::nullopt;
+    }
+    if (!RangeChoiceAllowed(c.Device, c.Data, c.Range)) {
+        error = QStringLiteral("Pamięć fiskalna pobierana jest w całości (--range all)");
+        return std::nullopt;
+    }
+    return r;
+}
+
+TStreamPrompt::Policy policyFor(const GlobalOptions &options)
+{
+    if (options.answer > 0)
+        return TStreamPrompt::Policy::AlwaysYes;
+    if (options.answer < 0)
+        return TStreamPrompt::Policy::AlwaysNo;
+    return TStreamPrompt::Policy::DefaultButton;
+}
+
+// Ctrl-C sets the driver's cancel token; the handler only stores to an atomic.
+std::atomic<CancelToken *> g_interruptToken{nullptr};
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted.store(true);
+    if (CancelToken *token = g_interruptToken.load())
+        token->cancel();
+    // A second Ctrl-C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// The operator's prompt for the run: questions answered by the flags, the cancel questions
+// answered "Tak" once Ctrl-C was pressed, and a note of every error box shown (the data set
+// reports some failures that way while keeping what it has).
+class TImportPrompt : public IOperatorPrompt
+{
+public:
+    explicit TImportPrompt(IOperatorPrompt &inner) : m_inner(inner) {}
+    int show(const PromptMessage &message) override
+    {
+        if (g_interrupted.load() && (message.text == kCancelRead || message.text == kCancelTransfer))
+            return mrYes;
+        if (message.type == TMsgDlgType::mtError || message.caption == QStringLiteral("Błąd"))
+            m_errorShown = true;
+        return m_inner.show(message);
+    }
+    bool errorShown() const { return m_errorShown; }
+
+private:
+    IOperatorPrompt &m_inner;
+    bool m_errorShown = false;
+};
+
+// Status and progress on standard error: one redrawn line with a bar on a terminal, plain
+// lines otherwise (transfer-speed updates only on a terminal).
+class TStatusView
+{
+public:
+    TStatusView() : m_tty(::isatty(::fileno(stderr)) == 1) {}
+    ~TStatusView() { finish(); }
+
+    void status(const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        if (m_tty) {
+            m_text = text;
+            draw();
+        } else if (!text.startsWith(QLatin1String("Przesłano:")) && text != m_text) {
+            m_text = text;
+            std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+            std::fflush(stderr);
+        }
+    }
+    void progress(qint64 position, qint64 maximum)
+    {
+        m_position = position;
+        m_maximum = maximum;
+        if (m_tty)
+            draw();
+    }
+    void finish()
+    {
+        if (m_tty && m_drawn) {
+            std::fprintf(stderr, "\n");
+            std::fflush(stderr);
+            m_drawn = false;
+        }
+    }
+
+private:
+    void draw()
+    {
+        constexpr int width = 30;
+        int filled = 0;
+        int percent = 0;
+        if (m_maximum > 0) {
+            const qint64 pos = std::clamp<qint64>(m_position, 0, m_maximum);
+            filled = int(pos * width / m_maximum);
+            percent = int(pos * 100 / m_maximum);
+        }
+        const QString bar = QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('.'));
+        const QString line = QStringLiteral("[%1] %2% %3").arg(bar).arg(percent, 3).arg(m_text.left(60));
+        std::fprintf(stderr, "\r%-100s", line.toUtf8().constData());
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+
+    bool m_tty;
+    bool m_drawn = false;
+    QString m_text;
+    qint64 m_position = 0;
+    qint64 m_maximum = 0;
+};
+
+QString rowText(const TPrintoutRow &row)
+{
+    const QString date = row.Date.isNull() ? QStringLiteral("          ")
+                                           : row.Date.date().toString(QStringLiteral("dd-MM-yyyy"));
+    return QStringLiteral("%1  %2  %3")
+        .arg(row.PrintoutNo.value_or(0), 4)
+        .arg(date, QDir::toNativeSeparators(row.File));
+}
+
+QString rowJson(const TPrintoutRow &row)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("PrintoutNo"), row.PrintoutNo.value_or(0));
+    o.insert(QStringLiteral("Date"), row.Date.isNull() ? QString() : row.Date.toQDateTime().toString(Qt::ISODate));
+    o.insert(QStringLiteral("File"), QDir::toNativeSeparators(row.File));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString resultJson(const QString &result, const QString &message, int rows, const QString &folder)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("result"), result);
+    if (!message.isEmpty())
+        o.insert(QStringLiteral("message"), message);
+    o.insert(QStringLiteral("rows"), rows);
+    if (!folder.isEmpty())
+        o.insert(QStringLiteral("folder"), QDir::toNativeSeparators(folder));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+int runImport(const GlobalOptions &options, const QStringList &args)
+{
+    if (args.contains(QStringLiteral("--help"))) {
+        QTextStream(stdout) << "Użycie: velmor-cli " << kUsage << "\n";
+        return ExitOk;
+    }
+    QString error;
+    const std::optional<ImportArgs> a = parseArgs(args, error);
+    if (!a)
+        return usageError(error);
+
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    TConfig config;
+    if (!options.configFile.isEmpty() && !config.LoadFromFile(options.configFile)) {
+        err << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(options.configFile) << "\n";
+        return ExitError;
+    }
+    if (!options.archiveDir.isEmpty())
+        config.SaveDirectory = options.archiveDir;
+    if (a->serial) {
+        config.PortTypeID = 0;
+        config.PortName = *a->serial;
+        if (a->baud)
+            config.PortSpeed = *a->baud;
+    } else if (a->tcpHost) {
+        config.PortTypeID = 1;
+        config.TCPHost = *a->tcpHost;
+        config.TCPPort = a->tcpPort;
+    }
+
+    TLogger log;
+    if (!options.logDir.isEmpty())
+        log.Start(options.logDir);
+
+    TStreamPrompt streamPrompt(policyFor(options));
+    TImportPrompt prompt(streamPrompt);
+    TFPrinter printer(log, prompt, {}, TFPrinterConfig::from(config));
+    TPrinterConnection printerLink(printer);
+    TUnwiredCashRegisterConnection cashRegister;
+    TConnection connection(config, printerLink, cashRegister);
+    connection.ApplyConfig();
+    if (a->baud)
+        printerLink.SetBaudRate(*a->baud);
+    printer.SetOpenPortHandler(
+        [&connection](const QString &name, bool forPrinter) { return connection.OpenPort(name.toLatin1(), forPrinter); });
+
+    TPrinterDownloadFlow flow(printer);
+    TPrintoutsData data(config, prompt, &log);
+    data.AddDownloadFlow(&flow);
+    data.SetCancelToken(&printer.cancelToken());
+    data.FExternalData = a->target;
+
+    TStatusView view;
+    data.OnUpdateStatus = [&view](const QString &, const QString &text, int) { view.status(text); };
+    data.OnProgress = [&view](qint64 position, qint64 maximum) { view.progress(position, maximum); };
+
+    g_interruptToken.store(&printer.cancelToken());
+    g_interrupted.store(false);
+    const auto previous = std::signal(SIGINT, onInterrupt);
+    const auto restoreSignal = [&] {
+        std::signal(SIGINT, previous);
+        g_interruptToken.store(nullptr);
+    };
+
+    int code = ExitOk;
+    QString message;
+    try {
+        RunImport(a->choices, data, [&](bool forPrinter) { connection.OpenPort(config.PortName.toLatin1(), forPrinter); });
+        if (flow.Cancelled() || flow.Declined())
+            code = ExitCancelled;
+        else if (prompt.errorShown())
+            code = ExitError;
+    } catch (const printer::ECommError &e) {
+        // The driver has shown its message already.
+        code = printer.UserCancel() ? ExitCancelled : ExitError;
+        message = e.message();
+    } catch (const Exception &e) {
+        code = printer.UserCancel() || g_interrupted.load() ? ExitCancelled : ExitError;
+        message = e.message();
+        if (code == ExitError)
+            err << e.message() << "\n";
+    }
+    restoreSignal();
+    view.finish();
+    connection.CheckConnection();
+
+    for (const TPrintoutRow &row : data.Rows())
+        out << (options.json ? rowJson(row) : rowText(row)) << "\n";
+    if (options.json) {
+        const QString result = code == ExitOk ? QStringLiteral("ok")
+                               : code == ExitCancelled ? QStringLiteral("cancelled")
+                                                       : QStringLiteral("error");
+        const QString folder = data.FSourceIndex == PrinterFiscalMemory ? data.DeviceFolder : data.SaveFilePath();
+        out << resultJson(result, message, data.RowCount(), folder) << "\n";
+    }
+    if (code == ExitCancelled)
+        err << QStringLiteral("Przerwano.") << "\n";
+    out.flush();
+    err.flush();
+    return code;
+}
+
+} // namespace velmor::cli
