@@ -25,6 +25,8 @@ const QString kCommCaption = QStringLiteral("Błąd komunikacji z drukarką");
 constexpr int kMaxForeignPackets = 64;
 // Packet-mode waits are cut into slices so the cancel token is seen while a reply trickles in.
 constexpr int kWaitSliceMs = 200;
+// A TCP reply that has not ended by then is missing.
+constexpr int kTcpPacketMs = 5000;
 
 // A wait of at most cap ms within what is left of a deadline (left < 0: no deadline).
 int waitMs(qint64 left, qint64 cap)
@@ -79,11 +81,17 @@ THubChannel HubChannelFor(const QString &portName)
         {"VXTCOMMHUB SCANNER3", 9, "Scanner3", true},
         {"VXTCOMMHUB EFT", 13, "EFT", true},
     };
-    const QString up = portName.toUpper();
+    const QString up = portName.trimmed().toUpper();
     for (const Row &r : rows)
         if (up == QLatin1String(r.port))
             return {r.id, QString::fromUtf8(r.name), QString::fromUtf8(r.name), r.flag};
     return {1, QStringLiteral("PRNChannel1"), QStringLiteral("PRNLink1"), true};
+}
+
+bool IsHubPortName(const QString &portName)
+{
+    const QString up = portName.trimmed().toUpper();
+    return up.startsWith(QLatin1Char('O')) || up.contains(QLatin1String("VXTCOMMHUB"));
 }
 
 TFPrinter::TFPrinter(TLogger &logger, IOperatorPrompt &prompt, TPrinterLinkFactory factory, TFPrinterConfig config)
@@ -123,7 +131,7 @@ bool TFPrinter::Open(const QString &port, bool PC2)
     req.pc2 = PC2;
     const QChar first = name.at(0).toUpper();
     Connection &c = m_conn[PC2 ? 1 : 0];
-    if (first == QLatin1Char('O')) {
+    if (IsHubPortName(name)) {
         THubChannel ch = HubChannelFor(name);
         if (FProtocolVersion == TProtocolVersion::prTALVERO_TAXI)
             ch = {3, QStringLiteral("OFT-OFP"), QStringLiteral("Halvor Pl"), ch.flag};
@@ -427,6 +435,7 @@ void TFPrinter::Write(const QByteArray &sbuff, int mode, bool PC2)
 
 bool TFPrinter::readExact(ITransport &link, QByteArray &out, int len, int timeoutMs)
 {
+    timeoutMs = qMax(0, timeoutMs); // a negative limit would never expire
     QDeadlineTimer deadline(timeoutMs);
     while (out.size() < len) {
         checkCancel();
@@ -450,11 +459,20 @@ bool TFPrinter::readExact(ITransport &link, QByteArray &out, int len, int timeou
 
 int TFPrinter::packetTimeout(TPrinterLinkKind kind) const
 {
+    int ms;
     switch (kind) {
-    case TPrinterLinkKind::lkTcp: return 5000;
-    case TPrinterLinkKind::lkHub: return FHubTimeOut;
-    default: return m_rdTimeout;
+    case TPrinterLinkKind::lkTcp: ms = tcpLimit(kTcpPacketMs); break;
+    case TPrinterLinkKind::lkHub: ms = FHubTimeOut; break;
+    default: ms = m_rdTimeout; break;
     }
+    return qMax(0, ms); // a negative limit would never expire
+}
+
+// Over TCP a reply waits its own fixed time, but never longer than ReadTimeOut asked for:
+// the "@EP" engine's bound on missing replies must be reached in its configured time.
+int TFPrinter::tcpLimit(int ms) const
+{
+    return m_readLimit >= 0 ? qMin(ms, m_readLimit) : ms;
 }
 
 // Collects one reply frame: whatever has arrived is taken in one go, then the link is
@@ -523,11 +541,13 @@ QByteArray TFPrinter::readPacket(ITransport &link, TPrinterLinkKind kind, int ma
 
 void TFPrinter::Read(QByteArray &sbuff, int len, bool MsgBox, bool PC2)
 {
+    m_readFailed = false;
     if (len <= 0)
         return;
     const bool k17 = FProtocolVersion == TProtocolVersion::prTALVERO_K17;
     const bool packetMode = !(sbuff.isEmpty() || (sbuff.size() == 1 && sbuff.at(0) == '\0'));
     if (portIsNone(PC2)) {
+        m_readFailed = true;
         showError(kChooseLink);
         return;
     }
@@ -544,12 +564,13 @@ void TFPrinter::Read(QByteArray &sbuff, int len, bool MsgBox, bool PC2)
     if (packetMode) {
         bool timedOut = false;
         sbuff = readPacket(*link, kind, len, timedOut);
+        m_readFailed = sbuff.isEmpty();
         if (timedOut && kind == TPrinterLinkKind::lkHub && MsgBox)
             showError(kHubTimeout);
         return;
     }
 
-    const int plainTimeout = kind == TPrinterLinkKind::lkTcp   ? m_config.Timeout
+    const int plainTimeout = kind == TPrinterLinkKind::lkTcp   ? tcpLimit(m_config.Timeout)
                              : kind == TPrinterLinkKind::lkHub ? FHubTimeOut
                                                                : m_rdTimeout;
     int count = k17 ? len + 3 : len;
@@ -559,7 +580,10 @@ void TFPrinter::Read(QByteArray &sbuff, int len, bool MsgBox, bool PC2)
         if (!raw.isEmpty())
             m_log.LogRead(raw);
         if (!ok) {
-            sbuff = raw;
+            m_readFailed = true;
+            // What came before the time-out; on K17 links it is no packet of ours (a
+            // classic printer's bare status byte would pass for a K17 answer).
+            sbuff = k17 ? QByteArray() : raw;
             if (kind == TPrinterLinkKind::lkHub) {
                 if (MsgBox)
                     showError(kHubTimeout);
@@ -578,6 +602,7 @@ void TFPrinter::Read(QByteArray &sbuff, int len, bool MsgBox, bool PC2)
             return;
         }
         if (attempt >= kMaxForeignPackets) {
+            m_readFailed = true;
             sbuff.clear();
             return;
         }
@@ -593,41 +618,43 @@ void TFPrinter::Read(QByteArray &sbuff, int len, bool MsgBox, bool PC2)
     }
 }
 
+// A read that ends without a complete reply (time-out, also on the hub where Read itself
+// only reports it) is a failure here, so callers never take a partial reply for an answer.
 bool TFPrinter::ReadTimeOut(QByteArray &sbuff, int len, int timeOut)
 {
     FUserCancel = false;
     const int oldHub = FHubTimeOut;
     const int oldRd = m_rdTimeout;
+    const int oldLimit = m_readLimit;
     FHubTimeOut = timeOut;
     m_rdTimeout = timeOut;
     m_wrTimeout = timeOut;
+    m_readLimit = qMax(0, timeOut);
     m_onErrorAttached = false;
+    const auto restore = [&] {
+        FHubTimeOut = oldHub;
+        m_rdTimeout = oldRd;
+        m_wrTimeout = oldRd;
+        m_readLimit = oldLimit;
+        m_onErrorAttached = true;
+    };
     bool result = false;
     try {
         Read(sbuff, len, false, false);
-        result = true;
+        result = !m_readFailed;
     } catch (const Exception &) {
         if (FUserCancel) {
-            FHubTimeOut = oldHub;
-            m_rdTimeout = oldRd;
-            m_wrTimeout = oldRd;
-            m_onErrorAttached = true;
+            restore();
             throw;
         }
     }
-    FHubTimeOut = oldHub;
-    m_rdTimeout = oldRd;
-    m_wrTimeout = oldRd;
-    m_onErrorAttached = true;
+    restore();
     return result;
 }
 
+// Hub links take the same loop: a packet-mode Read there waits for ESC "\", not for aEOF.
 bool TFPrinter::ReadTimeOutEx(QByteArray &sbuff, int len, int timeOut, char aEOF)
 {
-    if (FHubMode) {
-        sbuff = QByteArray(1, aEOF);
-        return ReadTimeOut(sbuff, len, timeOut);
-    }
     FUserCancel = false;
     sbuff.clear();
     if (timeOut < 0 || len <= 0)

@@ -78,7 +78,7 @@ struct TPrinterLinkRequest
 // Returns an opened link, or nullptr / raises velmor::Exception when it cannot be opened.
 using TPrinterLinkFactory = std::function<std::unique_ptr<ITransport>(const TPrinterLinkRequest &)>;
 
-// The hub channel a port name beginning with "O" selects.
+// The hub channel a hub port name selects.
 struct THubChannel
 {
     int id = 1;
@@ -87,6 +87,10 @@ struct THubChannel
     bool flag = true;
 };
 THubChannel HubChannelFor(const QString &portName);
+// Whether a port name opens a hub channel: the port list's "VXTCommHub" entry and the
+// channel names of the hub dialog ("VXTCOMMHUB HALVOR", ...), which the settings dialog also
+// recognises by "VXTCOMMHUB" anywhere in the name, and the older names beginning with "O".
+bool IsHubPortName(const QString &portName);
 
 using TOnProgress = std::function<void(qint64 totalData, qint64 speed)>;
 using TOnFileDownloaded = std::function<void(const QByteArray &fileData, const QByteArray &fileName)>;
@@ -228,6 +232,7 @@ private:
     bool readExact(ITransport &link, QByteArray &out, int len, int timeoutMs);
     QByteArray readPacket(ITransport &link, TPrinterLinkKind kind, int maxLen, bool &timedOut);
     int packetTimeout(TPrinterLinkKind kind) const;
+    int tcpLimit(int ms) const;
     QByteArray readReply(int maxLen);
     void onFileFinish(const QByteArray &data, const QByteArray &fileName);
 
@@ -245,6 +250,8 @@ private:
     int m_wrTimeout = 6000000;
     int m_rdByteTimeout = 0;
     bool m_onErrorAttached = true;
+    int m_readLimit = -1;        // ReadTimeOut's limit while it runs, else -1
+    bool m_readFailed = false;   // the last Read delivered no complete reply
     bool m_macedonian = false;
 
     QString FPortName, FPC2PortName;

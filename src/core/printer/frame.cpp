@@ -196,7 +196,8 @@ int ReplyCutLength(const QByteArray &collected)
 
 bool TcpPacketComplete(const QByteArray &collected)
 {
-    return collected.size() > 2 && collected.at(collected.size() - 2) == ctl::ESC;
+    // ESC "P" opens a frame (after a stray byte, in a chunk that ended there): not an end.
+    return collected.size() > 2 && collected.at(collected.size() - 2) == ctl::ESC && !collected.endsWith('P');
 }
 
 QByteArray FramePayload(const QByteArray &reply)

@@ -81,7 +81,8 @@ bool HasK17Header(const QByteArray &raw, unsigned char channel = K17OurChannel);
 // Where a reply ends: the length of the reply cut one byte after the first ESC "\"
 // (fewer when the data end sooner), or -1 while no ESC "\" follows the first two bytes.
 int ReplyCutLength(const QByteArray &collected);
-// The TCP completion test: more than 2 bytes and the last-but-one byte is ESC.
+// The TCP completion test: more than 2 bytes and the last-but-one byte is ESC (but not the
+// ESC of an ESC "P" that starts a frame).
 bool TcpPacketComplete(const QByteArray &collected);
 
 // The text between ESC "P" and the first ESC "\" after it (all of it when one is missing;

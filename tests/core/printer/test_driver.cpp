@@ -2,6 +2,7 @@
 #include "printer/fprinter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -67,25 +68,52 @@ struct Rig
     TLogger log;
     ScriptedPrompt prompt;
     FakeLink *link = nullptr;
+    QList<TPrinterLinkRequest> requests;
     std::unique_ptr<TFPrinter> printer;
 
-    explicit Rig(bool k17 = false)
+    explicit Rig(bool k17 = false, TPrinterLinkKind kind = TPrinterLinkKind::lkSerial)
     {
         TFPrinterConfig cfg;
         cfg.K17Mode = k17;
         cfg.Timeout = 40;
         printer = std::make_unique<TFPrinter>(
             log, prompt,
-            [this](const TPrinterLinkRequest &) {
+            [this](const TPrinterLinkRequest &r) {
+                requests.append(r);
                 auto l = std::make_unique<FakeLink>();
                 link = l.get();
                 return l;
             },
             cfg);
-        EXPECT_TRUE(printer->Open(QStringLiteral("COM1")));
+        switch (kind) {
+        case TPrinterLinkKind::lkTcp:
+            printer->SetUseTCPConnection(true);
+            printer->SetProtocolVersion(k17 ? TProtocolVersion::prTALVERO_K17 : TProtocolVersion::prCLASSIC);
+            break;
+        case TPrinterLinkKind::lkHub:
+            EXPECT_TRUE(printer->Open(QStringLiteral("VXTCommHub Halvor")));
+            printer->SetHubTimeouts(60, 60);
+            break;
+        case TPrinterLinkKind::lkSerial:
+            EXPECT_TRUE(printer->Open(QStringLiteral("COM1")));
+            break;
+        }
+        EXPECT_NE(link, nullptr);
         printer->SetReadTimeouts(60, 60);
     }
 };
+
+const char *kindName(TPrinterLinkKind kind)
+{
+    switch (kind) {
+    case TPrinterLinkKind::lkTcp: return "tcp";
+    case TPrinterLinkKind::lkHub: return "hub";
+    default: return "serial";
+    }
+}
+
+constexpr TPrinterLinkKind kAllKinds[] = {TPrinterLinkKind::lkSerial, TPrinterLinkKind::lkTcp,
+                                          TPrinterLinkKind::lkHub};
 
 QList<QByteArray> someBlocks()
 {
@@ -113,6 +141,51 @@ TEST(PrinterDriver, WriteFramesAndNoPort)
     EXPECT_EQ(rig.prompt.texts().last(), QStringLiteral("Wybierz port"));
 }
 
+TEST(PrinterDriver, PortNamesChooseTheLink)
+{
+    // The port list offers "VXTCommHub" and the hub dialog stores its channel names as the
+    // port name; both, and the older "O" names, open a hub channel.
+    using K = TPrinterLinkKind;
+    struct Case
+    {
+        const char *port;
+        K kind;
+        int channel;
+        const char *channelName, *linkName;
+        bool flag;
+    } cases[] = {
+        {"VXTCommHub", K::lkHub, 1, "PRNChannel1", "PRNLink1", true},
+        {"VXTCOMMHUB HALVOR", K::lkHub, 1, "Przeglądarka - drukarka", "Przeglądarka - drukarka", true},
+        {"vxtcommhub farso", K::lkHub, 2, "Przeglądarka - Kasa", "Przeglądarka - Kasa", true},
+        {"VXTCommHub Lumo", K::lkHub, 3, "Lumo", "Lumo", false},
+        {"VXTCOMMHUB EFT", K::lkHub, 13, "EFT", "EFT", true},
+        {"OHUB", K::lkHub, 1, "PRNChannel1", "PRNLink1", true},
+        {"COM3", K::lkSerial, 0, "", "", true},
+        {"/dev/ttyUSB0", K::lkSerial, 0, "", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        const QString port = QString::fromUtf8(c.port);
+        EXPECT_EQ(IsHubPortName(port), c.kind == K::lkHub);
+        Rig rig;
+        rig.requests.clear();
+        ASSERT_TRUE(rig.printer->Open(port));
+        ASSERT_EQ(rig.requests.size(), 1);
+        const TPrinterLinkRequest &r = rig.requests.first();
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(rig.printer->HubMode(), c.kind == K::lkHub);
+        if (c.kind != K::lkHub) {
+            EXPECT_EQ(r.portName, port);
+            continue;
+        }
+        EXPECT_EQ(r.channelID, c.channel);
+        EXPECT_EQ(r.channelName, QString::fromUtf8(c.channelName));
+        EXPECT_EQ(r.linkName, QString::fromUtf8(c.linkName));
+        EXPECT_EQ(r.channelFlag, c.flag);
+        EXPECT_EQ(rig.printer->GetChannelID(), c.channel);
+    }
+}
+
 TEST(PrinterDriver, PacketReadsDropForeignPacketsAndGarbage)
 {
     Rig rig(true);
@@ -130,13 +203,56 @@ TEST(PrinterDriver, PacketReadsDropForeignPacketsAndGarbage)
 
 TEST(PrinterDriver, ReadTimeOutSilenceAndCancel)
 {
-    Rig rig;
-    QByteArray reply = "\\";
-    EXPECT_FALSE(rig.printer->ReadTimeOut(reply, 100, 30) && !reply.isEmpty());
-    reply.clear();
-    EXPECT_FALSE(rig.printer->ReadTimeOut(reply, 10, 30)); // plain read, silent
-    EXPECT_TRUE(rig.prompt.texts().isEmpty());
+    // Only a complete reply is a success, on every link, and the wait never outlasts the
+    // limit asked for (a TCP reply's own wait is longer).
+    struct Case
+    {
+        const char *what;
+        QByteArray input;
+        bool packet;
+        int len, timeOut;
+        bool ok;
+        QByteArray reply;
+    } cases[] = {
+        {"packet, silent", {}, true, 100, 30, false, {}},
+        {"packet, frame cut short", "\x1bPhalf", true, 100, 30, false, {}},
+        {"packet, complete", "\x1bPok\x1b\\", true, 100, 30, true, "\x1bPok\x1b\\"},
+        {"plain, silent", {}, false, 10, 30, false, {}},
+        {"plain, short", "abc", false, 10, 30, false, {}},
+        {"plain, complete", "abc", false, 3, 30, true, "abc"},
+        {"negative time-out ends at once", {}, true, 100, -1, false, {}},
+    };
+    for (const TPrinterLinkKind kind : kAllKinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(kindName(kind)) + ": " + c.what);
+            Rig rig(false, kind);
+            rig.link->input = c.input;
+            QByteArray reply = c.packet ? QByteArray("\\") : QByteArray();
+            QElapsedTimer t;
+            t.start();
+            EXPECT_EQ(rig.printer->ReadTimeOut(reply, c.len, c.timeOut), c.ok);
+            EXPECT_LT(t.elapsed(), 1500);
+            if (c.ok) {
+                EXPECT_EQ(reply, c.reply);
+            }
+            EXPECT_TRUE(rig.prompt.texts().isEmpty());
+        }
+    }
 
+    // Up to a terminator, the hub too (a packet-mode Read there would wait for ESC "\").
+    for (const TPrinterLinkKind kind : kAllKinds) {
+        SCOPED_TRACE(kindName(kind));
+        Rig rig(false, kind);
+        rig.link->input = "ab\x03" "cd";
+        QByteArray reply;
+        EXPECT_TRUE(rig.printer->ReadTimeOutEx(reply, 10, 30, '\x03'));
+        EXPECT_EQ(reply, QByteArray("ab\x03"));
+        EXPECT_FALSE(rig.printer->ReadTimeOutEx(reply, 10, 30, '\x03'));
+        EXPECT_EQ(reply, QByteArray("cd"));
+    }
+
+    Rig rig;
+    QByteArray reply;
     rig.prompt.queueAnswer(mrNo);
     rig.prompt.queueAnswer(mrYes);
     rig.printer->cancelToken().cancel();
@@ -153,6 +269,35 @@ TEST(PrinterDriver, ReadTimeOutSilenceAndCancel)
 
 TEST(PrinterDriver, K17DetectionAndInformation)
 {
+    // The probe's DLE goes out K17-packed; only a K17 packet of our channel holding one
+    // DLE status byte is a K17 answer. A classic printer answers a bare status byte, and
+    // the short read must not pass for one, also on the hub, where Read itself does not fail.
+    struct Case
+    {
+        const char *what;
+        QByteArray answer;
+        bool k17;
+    } cases[] = {
+        {"K17 status byte", "\x12\x0c\x01\x71", true},
+        {"bare status byte", "\x74", false},
+        {"bare status byte and more", "\x74\x74\x74", false},
+        {"silent", {}, false},
+        {"not a status byte", "\x12\x0c\x01\x41", false},
+    };
+    for (const TPrinterLinkKind kind : kAllKinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(kindName(kind)) + ": " + c.what);
+            Rig probe(false, kind);
+            probe.link->device = [&](const QByteArray &w, FakeLink &l) {
+                if (w == QByteArray("\x12\x0c\x01\x10"))
+                    l.input += c.answer;
+            };
+            EXPECT_EQ(probe.printer->IsK17(), c.k17);
+            EXPECT_EQ(probe.printer->ProtocolVersion(), TProtocolVersion::prCLASSIC);
+            EXPECT_TRUE(probe.prompt.texts().isEmpty());
+        }
+    }
+
     Rig rig;
     rig.link->device = [](const QByteArray &w, FakeLink &l) {
         if (w == QByteArray("\x12\x0c\x01\x10"))
@@ -214,6 +359,7 @@ TEST(PrinterDriver, FiscalMemoryRecordsAndEndOfData)
 
 TEST(PrinterDriver, ECopyFileDownloadAndRecovery)
 {
+    using K = TPrinterLinkKind;
     struct Case
     {
         const char *what;
@@ -221,6 +367,7 @@ TEST(PrinterDriver, ECopyFileDownloadAndRecovery)
         std::function<int(int, int, int)> bad;
         bool ok;
         int repeats;
+        K kind = K::lkSerial;
     } cases[] = {
         {"clean", false, nullptr, true, 0},
         {"clean over K17", true, nullptr, true, 0},
@@ -230,10 +377,18 @@ TEST(PrinterDriver, ECopyFileDownloadAndRecovery)
         {"dead device in the second pass", false,
          [](int pass, int pos, int) { return (pass == 1 && pos == 1) || (pass == 2 && pos >= 1) ? 1 : 0; }, false, 6},
         {"never answers", false, [](int, int, int) { return 2; }, false, 15},
+        // A TCP reply has its own longer wait; the configured one must still bound the whole.
+        {"never answers over TCP", false, [](int, int, int) { return 2; }, false, 15, K::lkTcp},
+        {"never answers over TCP, K17", true, [](int, int, int) { return 2; }, false, 15, K::lkTcp},
+        {"never answers over the hub", false, [](int, int, int) { return 2; }, false, 15, K::lkHub},
+        {"goes silent mid-file over TCP", false, [](int, int pos, int) { return pos >= 1 ? 2 : 0; }, false, 15,
+         K::lkTcp},
+        {"clean over TCP", false, nullptr, true, 0, K::lkTcp},
+        {"clean over the hub", false, nullptr, true, 0, K::lkHub},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig(c.k17);
+        Rig rig(c.k17, c.kind);
         EPDevice dev;
         dev.blocks = someBlocks();
         dev.bad = c.bad;
@@ -243,7 +398,10 @@ TEST(PrinterDriver, ECopyFileDownloadAndRecovery)
         const QString target = dir.filePath(QStringLiteral("id.txt"));
         QList<qint64> progress;
         rig.printer->SetOnProgressCallback([&](qint64 total, qint64) { progress.append(total); });
+        QElapsedTimer t;
+        t.start();
         EXPECT_EQ(rig.printer->ECopyGetFile("id.txt", target, QStringLiteral("ABC12345678"), false), c.ok);
+        EXPECT_LT(t.elapsed(), 5000); // 40 ms per missing reply
         EXPECT_EQ(QFile::exists(target), c.ok);
         ASSERT_FALSE(dev.requests.isEmpty());
         EXPECT_EQ(dev.requests.first(), QByteArray("0@EP0/5/ABC12345678\rid.txt\r\r1/"));

@@ -66,6 +66,7 @@ TEST(PrinterFrame, ReplyCutAndCheck)
     EXPECT_EQ(ReplyCutLength("\x1bPabc"), -1);
     EXPECT_TRUE(TcpPacketComplete(esc("a")));
     EXPECT_FALSE(TcpPacketComplete("\x1b\\"));
+    EXPECT_FALSE(TcpPacketComplete("\x74\x1bP")); // a late status byte, then a frame begins
 
     const QByteArray good = BuildCommandFrame("@EP1/1/x\r0/0/AB\r", 3, TProtocolVersion::prCLASSIC);
     EXPECT_TRUE(CheckPacketCRC(good));
