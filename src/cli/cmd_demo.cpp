@@ -121,7 +121,7 @@ int runDemo(const GlobalOptions &options, const QStringList &args)
         QProcess make;
         make.start(sim, {QStringLiteral("make-data"), QStringLiteral("--out"), deviceDir, QStringLiteral("--unique-no"),
                          QLatin1String(kDemoUniqueNo), QStringLiteral("--reports"), QString::number(kDemoReports),
-                         QStringLiteral("--cards"), QStringLiteral("2"), QStringLiteral("--resets"), QStringLiteral("2"),
+                         QStringLiteral("--cards"), QStringLiteral("1"), QStringLiteral("--resets"), QStringLiteral("2"),
                          QStringLiteral("--rate-changes"), QStringLiteral("1"), QStringLiteral("--seed"),
                          QStringLiteral("7")});
         if (!make.waitForFinished(60000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)

@@ -246,7 +246,7 @@ public:
         if (m_tty) {
             m_text = text;
             draw();
-        } else if (!text.startsWith(QLatin1String("Przesłano:")) && text != m_text) {
+        } else if (!text.startsWith(QStringLiteral("Przesłano:")) && text != m_text) {
             m_text = text;
             std::fprintf(stderr, "%s\n", text.toUtf8().constData());
             std::fflush(stderr);

@@ -338,7 +338,10 @@ void TPrinterDownloadFlow::TransferDataFromPrinterCache(TPrintoutsData &data)
 void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
 {
     m_printer.SetErrorMode(1);
-    m_printer.SetReadTimeouts(4000, 4000);
+    // The serial port's time-outs; a TCP link keeps its own (the driver would otherwise wait
+    // these per byte on TCP too).
+    if (!m_printer.GetUseTCPConnection())
+        m_printer.SetReadTimeouts(kFMReadTimeout, kFMReadTimeout);
 
     const QByteArray uniqueNo = withoutSpaces(m_printer.ReadPrinterUniqueNo().trimmed().toLatin1());
     if (uniqueNo.size() != 11 && uniqueNo.size() != 13) {

@@ -45,6 +45,8 @@ public:
     static constexpr int kLowSpeedTimeout = 100000;
     // A by-date download runs up to this report number; the dates end it.
     static constexpr int kDateRangeLastNo = 1830;
+    // Serial read and inter-byte time-outs while fiscal-memory records are read.
+    static constexpr int kFMReadTimeout = 4000;
 
 private:
     bool readFiscalFlag();

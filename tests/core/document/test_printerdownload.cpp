@@ -1,0 +1,550 @@
+// The printer download flow end to end: a generated device in the printer simulator, the
+// driver over TCP or a pseudo-terminal opened through the connection sequence, and the data
+// set's OpenData as the import wizard runs it.
+#include "archive/archivelayout.h"
+#include "archive/deviceinfo.h"
+#include "common/logger.h"
+#include "common/prompt.h"
+#include "config/config.h"
+#include "document/importchoice.h"
+#include "document/printerconnection.h"
+#include "document/printerdownload.h"
+#include "document/printermodels.h"
+#include "document/printoutsdata.h"
+#include "generator/generator.h"
+#include "printer/fprinter.h"
+#include "printer/printersim.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMutex>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::sim;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Every file below dir (relative path -> contents).
+QMap<QString, QByteArray> snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir).relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
+QList<int> rowNumbers(const TPrintoutsData &data)
+{
+    QList<int> numbers;
+    for (const TPrintoutRow &row : data.Rows())
+        numbers << row.PrintoutNo.value_or(-1);
+    return numbers;
+}
+
+QList<int> numbersFrom(int first, int last)
+{
+    QList<int> n;
+    for (int i = first; i <= last; ++i)
+        n << i;
+    return n;
+}
+
+class PrinterDownloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        deviceDir = tmp.filePath(QStringLiteral("device"));
+        config.SaveDirectory = tmp.filePath(QStringLiteral("archive"));
+    }
+
+    void TearDown() override
+    {
+        if (sim)
+            sim->stop();
+    }
+
+    GeneratedDevice generate(GeneratorOptions options)
+    {
+        return generateDevice(options, deviceDir);
+    }
+
+    void setDeviceValue(const QString &key, const QVariant &value)
+    {
+        QSettings s(deviceDir + QStringLiteral("/device.ini"), QSettings::IniFormat);
+        s.setValue(QStringLiteral("device/") + key, value);
+    }
+
+    void removeDeviceFile(const QString &relative)
+    {
+        ASSERT_TRUE(QFile::remove(deviceDir + QStringLiteral("/ecopy/") + relative)) << relative.toStdString();
+    }
+
+    // Starts the simulator and a driver on it, opened as the main window opens its port.
+    void start(bool pty = false, int portSpeed = 115200)
+    {
+        PrinterSimOptions opt;
+        opt.dataDir = deviceDir;
+        opt.usePty = pty;
+        opt.ptyLink = tmp.filePath(QStringLiteral("printer-link"));
+        opt.seconds = 120;
+        opt.log = [this](const QString &line) {
+            const QMutexLocker lock(&simLogMutex);
+            simLog << line;
+        };
+        sim = std::make_unique<PrinterSimulator>(opt);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+
+        config.Timeout = 3000;
+        if (pty) {
+            config.PortTypeID = 0;
+            config.PortName = sim->portPath();
+            config.PortSpeed = portSpeed;
+        } else {
+            config.PortTypeID = 1;
+            config.TCPHost = QStringLiteral("127.0.0.1");
+            config.TCPPort = sim->tcpPort();
+        }
+        printer = std::make_unique<TFPrinter>(logger, prompt, TPrinterLinkFactory(), TFPrinterConfig::from(config));
+        link = std::make_unique<TPrinterConnection>(*printer);
+        connection = std::make_unique<TConnection>(config, *link, cashRegister);
+        connection->ApplyConfig();
+        flow = std::make_unique<TPrinterDownloadFlow>(*printer);
+    }
+
+    std::unique_ptr<TPrintoutsData> newData()
+    {
+        auto data = std::make_unique<TPrintoutsData>(config, prompt, &logger);
+        data->AddDownloadFlow(flow.get());
+        data->SetCancelToken(&printer->cancelToken());
+        data->OnUpdateStatus = [this](const QString &, const QString &text, int) { statuses << text;};
+        return data;
+    }
+
+    // The wizard's run: choices, the link, OpenData.
+    std::unique_ptr<TPrintoutsData> run(const TImportChoices &choices)
+    {
+        auto data = newData();
+        RunImport(choices, *data,
+                  [this](bool forPrinter) { connection->OpenPort(config.PortName.toLatin1(), forPrinter); });
+        return data;
+    }
+
+    static TImportChoices choices(TImportData what, TImportRange range = irAll)
+    {
+        TImportChoices c;
+        c.Device = TImportDevice::Printer;
+        c.Data = what;
+        c.Range = range;
+        return c;
+    }
+
+    QString eCopyDir(const QByteArray &no = "ABC12345678") const
+    {
+        return config.GetDataPath() + QStringLiteral("CDData/") + QString::fromLatin1(no) + QLatin1Char('/');
+    }
+    QString fmDir(const QByteArray &no = "ABC12345678") const
+    {
+        return config.GetDataPath() + QStringLiteral("FMData/") + QString::fromLatin1(no) + QLatin1Char('/');
+    }
+    bool simReceived(const QString &text)
+    {
+        const QMutexLocker lock(&simLogMutex);
+        for (const QString &line : simLog)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir tmp;
+    QString deviceDir;
+    TConfig config;
+    TLogger logger;
+    ScriptedPrompt prompt;
+    std::unique_ptr<PrinterSimulator> sim;
+    std::unique_ptr<TFPrinter> printer;
+    std::unique_ptr<TPrinterConnection> link;
+    TUnwiredCashRegisterConnection cashRegister;
+    std::unique_ptr<TConnection> connection;
+    std::unique_ptr<TPrinterDownloadFlow> flow;
+    QStringList statuses;
+    QMutex simLogMutex;
+    QStringList simLog;
+};
+
+GeneratorOptions smallDevice(int reports = 8, int cards = 1)
+{
+    GeneratorOptions o;
+    o.reports = reports;
+    o.cards = cards;
+    o.receiptsPerDay = 2;
+    return o;
+}
+
+} // namespace
+
+TEST(PrinterProgressText, BytesAndKilobytes)
+{
+    EXPECT_EQ(ProgressText(300, 2048), QStringLiteral("Przesłano: 2kB , 300 B/s"));
+    EXPECT_EQ(ProgressText(20480, 1023), QStringLiteral("Przesłano: 1023B , 20 kB/s"));
+    EXPECT_EQ(ProgressText(10239, 1024), QStringLiteral("Przesłano: 1kB , 10239 B/s"));
+}
+
+TEST_F(PrinterDownloadTest, ElectronicCopyByNumbersStoresFilesIdFilesAndCardList)
+{
+    generate(smallDevice(8, 2));
+    start();
+    TImportChoices c = choices(TImportData::ECopy, irByNumbers);
+    c.FromNoText = QStringLiteral("6");
+    c.ToNoText = QStringLiteral("7");
+    auto data = run(c);
+
+    EXPECT_EQ(rowNumbers(*data), (QList<int>{6, 7}));
+    EXPECT_TRUE(data->NewData());
+    EXPECT_EQ(data->SaveFilePath(), eCopyDir());
+    EXPECT_TRUE(QFile::exists(eCopyDir() + QStringLiteral("0001/0006.txt")));
+    EXPECT_FALSE(QFile::exists(eCopyDir() + QStringLiteral("0001/0005.txt")));
+    EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("id.txt")), readAll(deviceDir + QStringLiteral("/ecopy/id.txt")));
+    EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("0001/0007.txt")),
+              readAll(deviceDir + QStringLiteral("/ecopy/0001/0007.txt")));
+    // Two cards and the entry after the last one.
+    EXPECT_EQ(data->CardList(), (QStringList{QStringLiteral("Wszystkie"), QStringLiteral("Karta nr 1"),
+                                             QStringLiteral("Karta nr 2"), QStringLiteral("Karta nr 3")}));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Pobieranie pliku id")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Pobieranie pliku z historią")));
+    EXPECT_TRUE(std::any_of(statuses.cbegin(), statuses.cend(),
+                            [](const QString &s) { return s.startsWith(QStringLiteral("Przesłano: ")); }))
+        << statuses.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(statuses.last(), QStringLiteral("Koniec"));
+    // No staging leftovers beside the archived files.
+    for (const QString &name : snapshot(eCopyDir()).keys())
+        EXPECT_FALSE(name.endsWith(QLatin1String(".part"))) << name.toStdString();
+}
+
+TEST_F(PrinterDownloadTest, ElectronicCopyByDatesStopsAfterTheLastDate)
+{
+    const GeneratedDevice dev = generate(smallDevice(8));
+    start();
+    TImportChoices c = choices(TImportData::ECopy, irByDates);
+    c.FromDate = dev.reports[2].date.date();
+    c.ToDate = dev.reports[4].date.date();
+    auto data = run(c);
+    EXPECT_EQ(rowNumbers(*data), (QList<int>{3, 4, 5}));
+    // Report 6 was fetched to learn its date, and ended the run.
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Pobieranie raportu nr 6")));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Pobieranie raportu nr 7")));
+}
+
+TEST_F(PrinterDownloadTest, NewDataAddsOnlyReportsAfterTheArchivedOnes)
+{
+    generate(smallDevice(8));
+    start();
+    TImportChoices first = choices(TImportData::ECopy, irByNumbers);
+    first.FromNoText = QStringLiteral("1");
+    first.ToNoText = QStringLiteral("4");
+    run(first);
+    const QByteArray archived = readAll(eCopyDir() + QStringLiteral("0001/0002.txt"));
+    ASSERT_FALSE(archived.isEmpty());
+
+    statuses.clear();
+    auto data = run(choices(TImportData::ECopy, irNewData));
+    EXPECT_EQ(rowNumbers(*data), numbersFrom(1, 8));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Pobieranie raportu nr 4")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Pobieranie raportu nr 5")));
+    EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("0001/0002.txt")), archived);
+}
+
+TEST_F(PrinterDownloadTest, CurrentCardLimitsTheWholeRange)
+{
+    const GeneratedDevice dev = generate(smallDevice(10, 2));
+    start();
+    auto data = run(choices(TImportData::ECopy, irAll));
+    const GeneratedCard &current = dev.cards.last();
+    ASSERT_GT(current.firstReport, 1);
+    EXPECT_EQ(rowNumbers(*data), numbersFrom(current.firstReport, current.lastReport));
+    EXPECT_FALSE(QFile::exists(eCopyDir() + QStringLiteral("0001/0001.txt")));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Pobieranie raportu nr 1")));
+}
+
+TEST_F(PrinterDownloadTest, MissingReportsSkippedBeforeTheFirstAndEndTheRunAfterIt)
+{
+    generate(smallDevice(10));
+    // Without an ID file the run covers every number; the archived one stays as it was.
+    removeDeviceFile(QStringLiteral("id.txt"));
+    removeDeviceFile(QStringLiteral("0001/0001.txt"));
+    removeDeviceFile(QStringLiteral("0001/0002.txt"));
+    removeDeviceFile(QStringLiteral("0001/0006.txt"));
+    writeFile(eCopyDir() + QStringLiteral("id.txt"), "old id file");
+    start();
+    auto data = run(choices(TImportData::ECopy, irAll));
+    EXPECT_EQ(rowNumbers(*data), (QList<int>{3, 4, 5}));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Pobieranie raportu nr 6")));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Pobieranie raportu nr 7")));
+    EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("id.txt")), QByteArray("old id file"));
+}
+
+TEST_F(PrinterDownloadTest, ShortUniqueNumberModelAsksUnderTheShortNumber)
+{
+    GeneratorOptions o = smallDevice(4);
+    o.versionText = "MORVA E/5.00";
+    generate(o);
+    start();
+    auto data = run(choices(TImportData::ECopy, irAll));
+    EXPECT_EQ(rowNumbers(*data), numbersFrom(1, 4));
+    const QByteArray shortNo = ConvertUniqueNo("ABC12345678");
+    EXPECT_TRUE(simReceived(QStringLiteral("1:") + QString::fromLatin1(shortNo.left(8)) + QLatin1Char('.') +
+                            QString::fromLatin1(shortNo.mid(8))));
+    EXPECT_FALSE(simReceived(QStringLiteral("1:ABC12345.678")));
+    // The archive keeps the full number.
+    EXPECT_TRUE(QFile::exists(eCopyDir() + QStringLiteral("0001/0004.txt")));
+}
+
+TEST_F(PrinterDownloadTest, InternalCopySkipsTheIdFiles)
+{
+    generate(smallDevice(3));
+    start();
+    auto data = run(choices(TImportData::InternalCopy, irAll));
+    EXPECT_EQ(rowNumbers(*data), numbersFrom(1, 3));
+    EXPECT_TRUE(QFile::exists(eCopyDir() + QStringLiteral("0001/0003.bz")));
+    EXPECT_FALSE(QFile::exists(eCopyDir() + QStringLiteral("id.txt")));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Pobieranie pliku id")));
+    EXPECT_TRUE(simReceived(QStringLiteral("2:ABC12345.678")));
+}
+
+TEST_F(PrinterDownloadTest, CacheIsListedAsOneDumpFile)
+{
+    generate(smallDevice(3));
+    start();
+    auto data = run(choices(TImportData::Cache));
+    ASSERT_EQ(data->RowCount(), 1);
+    EXPECT_EQ(data->Rows().first().File, eCopyDir() + QStringLiteral("cache.txt"));
+    EXPECT_TRUE(data->DumpFile());
+    EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("cache.txt")), readAll(deviceDir + QStringLiteral("/ecopy/cache.txt")));
+}
+
+TEST_F(PrinterDownloadTest, CacheFailureKeepsTheArchivedCache)
+{
+    GeneratorOptions o = smallDevice(3);
+    o.cache = false;
+    generate(o);
+    writeFile(eCopyDir() + QStringLiteral("cache.txt"), "archived cache");
+    start();
+    auto data = run(choices(TImportData::Cache));
+    EXPECT_EQ(data->RowCount(), 0);
+    EXPECT_TRUE(prompt.texts().contains(QStringLiteral("Błąd odczytu z pamięci podręcznej")));
+    EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("cache.txt")), QByteArray("archived cache"));
+}
+
+TEST_F(PrinterDownloadTest, LowSpeedQuestionOnlyForQZOnASlowSerialLine)
+{
+    struct Case
+    {
+        const char *name;
+        bool pty;
+        int speed;
+        int answer; // mrYes / mrNo, 0: no question expected
+        bool rows;
+    };
+    const Case cases[] = {
+        {"pty 19200, no", true, 19200, mrNo, false},
+        {"pty 19200, yes", true, 19200, mrYes, true},
+        {"pty 57600", true, 57600, 0, true},
+        {"tcp", false, 0, 0, true},
+    };
+    const QString question = QStringLiteral("Niska prędkość komunikacji dla tego urządzenia. Kontynuować ?");
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        GeneratorOptions o = smallDevice(2);
+        o.model = "QZ E";
+        o.versionText = "QZ E/3.00";
+        generate(o);
+        prompt.clear();
+        statuses.clear();
+        config.Timeout = 3000;
+        start(k.pty, k.speed);
+        if (k.answer)
+            prompt.queueAnswer(k.answer);
+        auto data = run(choices(TImportData::ECopy, irAll));
+        EXPECT_EQ(prompt.texts().contains(question), k.answer != 0);
+        EXPECT_EQ(data->RowCount(), k.rows ? 2 : 0);
+        EXPECT_EQ(statuses.last(), QStringLiteral("Koniec"));
+        EXPECT_EQ(config.Timeout, k.answer == mrYes ? TPrinterDownloadFlow::kLowSpeedTimeout : 3000);
+        EXPECT_EQ(flow->Declined(), k.answer == mrNo);
+        if (k.pty) {
+            // The live link settings go back into the configuration.
+            connection->SaveSettings(QString());
+            EXPECT_EQ(config.PortName, sim->portPath());
+            EXPECT_TRUE(connection->CheckConnection());
+        }
+    }
+}
+
+TEST_F(PrinterDownloadTest, FiscalMemoryOfAClosedPrinter)
+{
+    GeneratorOptions o = smallDevice(6);
+    o.resets = 1;
+    o.rateChanges = 1;
+    generate(o);
+    setDeviceValue(QStringLiteral("Closed"), true);
+    start(true);
+    auto data = run(choices(TImportData::FiscalMemory));
+
+    EXPECT_EQ(rowNumbers(*data), numbersFrom(1, 6));
+    EXPECT_EQ(data->Rows().first().File, fmDir() + QStringLiteral("0001.txt"));
+    EXPECT_EQ(data->DeviceFolder, fmDir());
+    TDeviceInfo info;
+    ASSERT_TRUE(info.LoadFromFile(fmDir() + QStringLiteral("device.xml")));
+    EXPECT_TRUE(info.IsClosed);
+    EXPECT_TRUE(info.IsFiscal);
+    EXPECT_EQ(info.LineLen, 44);
+    EXPECT_EQ(info.DailyReportVersion, 0); // "MORVA E/4.03": packet version 3
+    EXPECT_TRUE(QFile::exists(fmDir() + QStringLiteral("0006.txt")));
+    EXPECT_FALSE(data->RangeReportText().isEmpty());
+    EXPECT_EQ(readAll(fmDir() + QStringLiteral("range.txt")).isEmpty(), false);
+    const QStringList fmr = QDir(fmDir()).entryList({QStringLiteral("*.fmr")}, QDir::Files);
+    EXPECT_GE(fmr.size(), 6 + 1 + 1); // reports, a reset and a rate change
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Raport nr 6")));
+    EXPECT_FALSE(QFileInfo::exists(config.GetDataPath() + QStringLiteral("FMData/.ABC12345678.incoming")));
+
+    // The folder opens again as an archived fiscal-memory data set with the same rows.
+    TPrintoutsData reopened(config, prompt);
+    reopened.FSourceIndex = FMData;
+    reopened.DeviceFolder = fmDir();
+    reopened.OpenData();
+    EXPECT_EQ(rowNumbers(reopened), numbersFrom(1, 6));
+}
+
+TEST_F(PrinterDownloadTest, CancelledFiscalMemoryDownloadLeavesTheArchiveAsItWas)
+{
+    generate(smallDevice(8));
+    start();
+    // An empty archive first: nothing of the cancelled run may stay.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QMap<QString, QByteArray> before = snapshot(config.GetDataPath() + QStringLiteral("FMData"));
+        auto data = newData();
+        data->OnUpdateStatus = [this, &data](const QString &, const QString &text, int) {
+            statuses << text;
+            if (text == QStringLiteral("Raport nr 4"))
+                data->cancelToken()->cancel();
+        };
+        prompt.clear();
+        prompt.queueAnswer(mrYes);
+        RunImport(choices(TImportData::FiscalMemory), *data,
+                  [this](bool forPrinter) { connection->OpenPort(config.PortName.toLatin1(), forPrinter); });
+        EXPECT_TRUE(flow->Cancelled());
+        EXPECT_TRUE(prompt.texts().contains(QStringLiteral("Czy przerwac odczyt?")));
+        EXPECT_EQ(data->RowCount(), 0);
+        EXPECT_EQ(snapshot(config.GetDataPath() + QStringLiteral("FMData")), before);
+        EXPECT_FALSE(printer->cancelToken().isCancelled());
+
+        // Then a whole set, which the next cancelled run must leave alone.
+        auto full = run(choices(TImportData::FiscalMemory));
+        EXPECT_EQ(rowNumbers(*full), numbersFrom(1, 8));
+    }
+}
+
+TEST_F(PrinterDownloadTest, OperatorCanChangeTheirMindAboutCancelling)
+{
+    generate(smallDevice(4));
+    start();
+    auto data = newData();
+    data->OnUpdateStatus = [&data](const QString &, const QString &text, int) {
+        if (text == QStringLiteral("Raport nr 2"))
+            data->cancelToken()->cancel();
+    };
+    prompt.queueAnswer(mrNo);
+    RunImport(choices(TImportData::FiscalMemory), *data,
+              [this](bool forPrinter) { connection->OpenPort(config.PortName.toLatin1(), forPrinter); });
+    EXPECT_FALSE(flow->Cancelled());
+    EXPECT_EQ(rowNumbers(*data), numbersFrom(1, 4));
+    EXPECT_TRUE(QFile::exists(fmDir() + QStringLiteral("device.xml")));
+}
+
+// ---------------------------------------------------------------- model tables
+
+TEST(PrinterModels, TablesByVersionText)
+{
+    struct Case
+    {
+        const char *version;
+        bool invoices, pharmacy, ticket, newVersion, newTax, fmInfo;
+        int lineLen, packet;
+        bool shortNo;
+    };
+    const Case cases[] = {
+        {"MORVA E/4.03", true, false, false, false, true, true, 44, 3, false},
+        {"MORVA E/5.00", true, false, false, true, true, true, 44, 4, true},
+        {"MORVA A E/2.01", true, true, false, false, true, true, 44, 3, false},
+        {"QZ E/3.00", true, false, false, false, true, true, 44, 5, true},
+        {"QZ E/2.00", true, false, false, false, true, true, 44, 4, true},
+        {"QZ B E/1.00", true, false, true, true, true, true, 44, 3, false},
+        {"TIRS LAN E/4.00", true, false, false, true, true, true, 42, 5, true},
+        {"TIRS/2.00", false, false, false, false, false, false, 48, 1, false},
+        {"TELU A LAN E/1.00", true, true, false, false, true, true, 42, 2, false},
+        {"TELU/3.00", true, false, false, true, true, true, 48, 4, true},
+        {"KORLE LAN E/1.00", false, false, false, true, true, true, 48, 4, true},
+        {"TROX/1.00", true, false, false, true, true, true, 44, 4, true},
+        {"DALBE LAN E/1.00", false, false, false, true, true, true, 42, 4, true},
+        {"VINT E/4.00", false, false, false, true, true, true, 42, 4, true},
+        {"pira plus e/3.00", false, false, false, false, false, false, 44, 1, true},
+        {"SOMETHING 9.99", false, false, false, false, false, false, 44, 1, false},
+    };
+    for (const Case &k : cases) {
+        const QString v = QString::fromLatin1(k.version);
+        SCOPED_TRACE(k.version);
+        EXPECT_EQ(GetInvoicesSupport(v), k.invoices);
+        EXPECT_EQ(GetIsPharmacyVersion(v), k.pharmacy);
+        EXPECT_EQ(GetIsTicketVersion(v), k.ticket);
+        EXPECT_EQ(GetIsNewVersion(v), k.newVersion);
+        EXPECT_EQ(GetUseNewTaxCalculation(v), k.newTax);
+        EXPECT_EQ(GetDeviceSupportsFiscalMemoryInfo(v), k.fmInfo);
+        EXPECT_EQ(GetLineLength(v), k.lineLen);
+        EXPECT_EQ(GetSupportedPacketVersion(v), k.packet);
+        EXPECT_EQ(IsShortUniqueNoModel(v), k.shortNo);
+    }
+}
+
+TEST(PrinterModels, NameNeedingANumberWithoutOneRaises)
+{
+    try {
+        GetIsNewVersion(QStringLiteral("TIRS"));
+        FAIL() << "no error";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Currency format exception"));
+    }
+    EXPECT_THROW(GetSupportedPacketVersion(QStringLiteral("TIRS LAN E")), EConvertError);
+    // Tests that need no number, or match no name, do not ask for one.
+    EXPECT_TRUE(GetInvoicesSupport(QStringLiteral("TIRS LAN E")));
+    EXPECT_EQ(GetLineLength(QStringLiteral("TIRS")), 48);
+    EXPECT_FALSE(GetIsNewVersion(QStringLiteral("UNKNOWN")));
+    // Polish letters keep their case; ASCII letters are upper-cased.
+    EXPECT_EQ(UpperVersionText(QStringLiteral("qz e/ł 2.00")), QStringLiteral("QZ E/ł 2.00"));
+}
