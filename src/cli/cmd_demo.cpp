@@ -116,7 +116,9 @@ int runDemo(const GlobalOptions &options, const QStringList &args)
 
     QElapsedTimer timer;
     timer.start();
-    heading(QStringLiteral("Urządzenie demonstracyjne: %1, %2 raportów dobowych").arg(QLatin1String(kDemoUniqueNo)).arg(kDemoReports));
+    heading(QStringLiteral("Urządzenie demonstracyjne: %1, %2 raportów dobowych")
+                .arg(QLatin1String(kDemoUniqueNo))
+                .arg(kDemoReports));
     {
         QProcess make;
         make.start(sim, {QStringLiteral("make-data"), QStringLiteral("--out"), deviceDir, QStringLiteral("--unique-no"),
@@ -172,7 +174,8 @@ int runDemo(const GlobalOptions &options, const QStringList &args)
     if (code != ExitOk)
         return code;
 
-    QTextStream(stdout) << "\n" << QStringLiteral("Gotowe w %1 s.").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1) << "\n";
+    QTextStream(stdout) << "\n"
+                        << QStringLiteral("Gotowe w %1 s.").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1) << "\n";
     return ExitOk;
 }
 

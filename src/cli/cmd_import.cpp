@@ -369,8 +369,9 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     connection.ApplyConfig();
     if (a->baud)
         printerLink.SetBaudRate(*a->baud);
-    printer.SetOpenPortHandler(
-        [&connection](const QString &name, bool forPrinter) { return connection.OpenPort(name.toLatin1(), forPrinter); });
+    printer.SetOpenPortHandler([&connection](const QString &name, bool forPrinter) {
+        return connection.OpenPort(name.toLatin1(), forPrinter);
+    });
 
     TPrinterDownloadFlow flow(printer);
     TPrintoutsData data(config, prompt, &log);
@@ -393,7 +394,8 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     int code = ExitOk;
     QString message;
     try {
-        RunImport(a->choices, data, [&](bool forPrinter) { connection.OpenPort(config.PortName.toLatin1(), forPrinter); });
+        RunImport(a->choices, data,
+                  [&](bool forPrinter) { connection.OpenPort(config.PortName.toLatin1(), forPrinter); });
         if (flow.Cancelled() || flow.Declined())
             code = ExitCancelled;
         else if (prompt.errorShown())

@@ -53,8 +53,9 @@ int main(int argc, char **argv)
     printer.SetChannel(config.ChannelName, config.ChannelID);
     TUnwiredCashRegisterConnection cashRegister;
     TConnection connection(config, printer, cashRegister);
-    fprinter.SetOpenPortHandler(
-        [&connection](const QString &name, bool forPrinter) { return connection.OpenPort(name.toLatin1(), forPrinter); });
+    fprinter.SetOpenPortHandler([&connection](const QString &name, bool forPrinter) {
+        return connection.OpenPort(name.toLatin1(), forPrinter);
+    });
     int result = 0;
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
