@@ -433,7 +433,7 @@ void TFPrinter::Write(const QByteArray &sbuff, int mode, bool PC2)
 
 // ---------------------------------------------------------------- receiving
 
-bool TFPrinter::readExact(ITransport &link, QByteArray &out, int len, int timeoutMs)
+bool TFPrinter::readExact(ITransport &link, QByteArray &out, int len, int timeoutMs, int byteTimeoutMs)
 {
     timeoutMs = qMax(0, timeoutMs); // a negative limit would never expire
     QDeadlineTimer deadline(timeoutMs);
@@ -441,7 +441,7 @@ bool TFPrinter::readExact(ITransport &link, QByteArray &out, int len, int timeou
         checkCancel();
         QByteArray chunk;
         const qint64 left = deadline.remainingTime();
-        link.setTimeouts(waitMs(left, timeoutMs), m_wrTimeout, m_rdByteTimeout);
+        link.setTimeouts(waitMs(left, timeoutMs), m_wrTimeout, byteTimeoutMs);
         const bool ok = link.read(chunk, len - int(out.size()));
         out += chunk;
         if (out.size() >= len)
@@ -573,10 +573,12 @@ void TFPrinter::Read(QByteArray &sbuff, int len, bool MsgBox, bool PC2)
     const int plainTimeout = kind == TPrinterLinkKind::lkTcp   ? tcpLimit(m_config.Timeout)
                              : kind == TPrinterLinkKind::lkHub ? FHubTimeOut
                                                                : m_rdTimeout;
+    // The per-byte time-out is the serial port's; hub and TCP reads have one limit only.
+    const int byteTimeout = kind == TPrinterLinkKind::lkSerial ? m_rdByteTimeout : 0;
     int count = k17 ? len + 3 : len;
     for (int attempt = 0;; ++attempt) {
         QByteArray raw;
-        const bool ok = readExact(*link, raw, count, plainTimeout);
+        const bool ok = readExact(*link, raw, count, plainTimeout, byteTimeout);
         if (!raw.isEmpty())
             m_log.LogRead(raw);
         if (!ok) {
@@ -611,7 +613,7 @@ void TFPrinter::Read(QByteArray &sbuff, int len, bool MsgBox, bool PC2)
             const int rest = static_cast<unsigned char>(raw.at(2)) - (int(raw.size()) - 3);
             if (rest > 0) {
                 QByteArray drop;
-                readExact(*link, drop, rest, plainTimeout);
+                readExact(*link, drop, rest, plainTimeout, byteTimeout);
             }
         }
         count = len + 3;

@@ -229,7 +229,7 @@ private:
     [[noreturn]] void raiseCommError(const QString &text);
     void showError(const QString &text);
     void failedTransfer(ITransport *link, TPrinterLinkKind kind);
-    bool readExact(ITransport &link, QByteArray &out, int len, int timeoutMs);
+    bool readExact(ITransport &link, QByteArray &out, int len, int timeoutMs, int byteTimeoutMs);
     QByteArray readPacket(ITransport &link, TPrinterLinkKind kind, int maxLen, bool &timedOut);
     int packetTimeout(TPrinterLinkKind kind) const;
     int tcpLimit(int ms) const;

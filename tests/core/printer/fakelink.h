@@ -18,11 +18,16 @@ public:
     QByteArray input;
     QList<QByteArray> writes;
     bool opened = true;
+    int readByteMs = 0; // the per-byte read time-out last set
 
     bool open() override { return opened = true; }
     void close() override { opened = false; }
     bool isOpen() const override { return opened; }
-    void setTimeouts(int readMs, int, int, int) override { m_readMs = readMs; }
+    void setTimeouts(int readMs, int, int readByte, int) override
+    {
+        m_readMs = readMs;
+        readByteMs = readByte;
+    }
     bool write(const QByteArray &data) override
     {
         m_error = TQLXCommErrorType::cetNone;

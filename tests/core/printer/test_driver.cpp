@@ -292,8 +292,11 @@ TEST(PrinterDriver, K17DetectionAndInformation)
                 if (w == QByteArray("\x12\x0c\x01\x10"))
                     l.input += c.answer;
             };
+            probe.printer->SetReadTimeouts(60, 6000);
             EXPECT_EQ(probe.printer->IsK17(), c.k17);
             EXPECT_EQ(probe.printer->ProtocolVersion(), TProtocolVersion::prCLASSIC);
+            // The serial port's per-byte time-out would stretch a 1 s hub or TCP probe to 25 s.
+            EXPECT_EQ(probe.link->readByteMs, kind == TPrinterLinkKind::lkSerial ? 6000 : 0);
             EXPECT_TRUE(probe.prompt.texts().isEmpty());
         }
     }
