@@ -334,7 +334,7 @@ TEST(PrinterDevice, FiscalMemoryPositioningReadingAndCheckBytes)
         const TFMRecordDecode dec = DecodeFMRecordReply(d.ask(cmd(FMReadRecordCommand(false, false), false)), r);
         EXPECT_EQ(r.RecordType, fx.records[i].RecordType) << i;
         EXPECT_EQ(dec.checkOK, i + 1 != 4) << i;
-        if (PrinterDeviceData::isDailyReport(fx.records[i].RecordType)) {
+        if (IsDailyReportType(fx.records[i].RecordType)) {
             EXPECT_EQ(r.ReportNumber, fx.records[i].ReportNumber);
         }
     }

@@ -10,6 +10,44 @@
 
 namespace velmor {
 
+bool IsTotalsDailyReportType(TFMRecordType type)
+{
+    switch (type) {
+    case fmrtNewDailyReportWithTotals:
+    case fmrtNewPhmDailyReportWithTotals:
+    case fmrtNewDailyReport2013:
+    case fmrtNewPhmDailyReport2013:
+    case fmrtNewDailyReport2014:
+    case fmrtNewPhmDailyReport2014:
+    case fmrtNewDailyReport2017:
+    case fmrtNewPhmDailyReport2017:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsDailyReportType(TFMRecordType type)
+{
+    return type == fmrtNewDailyReport || IsTotalsDailyReportType(type);
+}
+
+bool IsPharmacyDailyReportType(TFMRecordType type)
+{
+    return type == fmrtNewPhmDailyReportWithTotals || type == fmrtNewPhmDailyReport2013 ||
+           type == fmrtNewPhmDailyReport2014 || type == fmrtNewPhmDailyReport2017;
+}
+
+bool IsResetType(TFMRecordType type)
+{
+    return type == fmrtRAMReset || type == fmrtRAMReset2013;
+}
+
+bool IsCloseCardType(TFMRecordType type)
+{
+    return type == fmrtCloseCard || type == fmrtCloseCard2013 || type == fmrtCloseCard2014_;
+}
+
 namespace {
 
 enum : std::uint8_t {
@@ -184,6 +222,27 @@ private:
     qsizetype m_pos = 0;
 };
 
+// Plain string fields in file order, one list for the writer and the reader alike.
+using StringField = QByteArray RFMRecord::*;
+constexpr StringField kCountStrings[] = {
+    &RFMRecord::Year, &RFMRecord::Month, &RFMRecord::Day, &RFMRecord::Hour, &RFMRecord::Minute,
+    &RFMRecord::Second, &RFMRecord::ReceiptCount, &RFMRecord::InvoiceCount, &RFMRecord::CancelledReceiptCount,
+    &RFMRecord::ValuationCount, &RFMRecord::CancelledReceiptTotal, &RFMRecord::TotalPayment};
+constexpr StringField kTotalStrings[] = {
+    &RFMRecord::TotalInvoiceTax, &RFMRecord::TotalInvoiceSale, &RFMRecord::ResetReason, &RFMRecord::ResetNumber,
+    &RFMRecord::ResetCount, &RFMRecord::ResetDBCount, &RFMRecord::ResetDBCtrlCount, &RFMRecord::DBMemChangeCount,
+    &RFMRecord::DBChangeCount, &RFMRecord::ReportNumber, &RFMRecord::ReportPrintoutNo, &RFMRecord::ReceiptTotal,
+    &RFMRecord::ReturnReceiptTotal, &RFMRecord::MacedonianReturnReceiptTotal, &RFMRecord::PrintoutCount,
+    &RFMRecord::LastReceipt, &RFMRecord::LastPrintoutNo, &RFMRecord::ReturnReceiptCount,
+    &RFMRecord::MacedonianReturnReceiptCount, &RFMRecord::TotalTax, &RFMRecord::TotalSale,
+    &RFMRecord::TotalSaleFromBegin, &RFMRecord::TotalTaxFromBegin, &RFMRecord::TotalInvoiceSaleFromBegin,
+    &RFMRecord::TotalInvoiceTaxFromBegin};
+constexpr StringField kFreeStrings[] = {&RFMRecord::TotalFree, &RFMRecord::TotalInvoiceFree, &RFMRecord::SaleFree,
+                                        &RFMRecord::FreeRatesNames};
+using TaxField = TTaxStrings RFMRecord::*;
+constexpr TaxField kRateStrings[] = {&RFMRecord::Total, &RFMRecord::TotalInvoice, &RFMRecord::InvoiceSale,
+                                     &RFMRecord::Sale, &RFMRecord::PTU};
+
 } // namespace
 
 QByteArray EncodeFMRecord(const RFMRecord &r)
@@ -200,32 +259,21 @@ QByteArray EncodeFMRecord(const RFMRecord &r)
     w.date(r.Currency.ChangeDate);
     w.date(r.Currency.RecordDate);
 
-    for (const QByteArray *s : {&r.Year, &r.Month, &r.Day, &r.Hour, &r.Minute, &r.Second, &r.ReceiptCount,
-                                &r.InvoiceCount, &r.CancelledReceiptCount, &r.ValuationCount,
-                                &r.CancelledReceiptTotal, &r.TotalPayment})
-        w.string(*s);
+    for (StringField f : kCountStrings)
+        w.string(r.*f);
 
-    w.strings(r.Total);
-    w.strings(r.TotalInvoice);
-    w.strings(r.InvoiceSale);
-    w.strings(r.Sale);
-    w.strings(r.PTU);
+    for (TaxField f : kRateStrings)
+        w.strings(r.*f);
     w.string(r.PTUTotal);
     w.strings(r.TotalPTU);
     w.strings(r.TotalInvoicePTU);
 
-    for (const QByteArray *s :
-         {&r.TotalInvoiceTax, &r.TotalInvoiceSale, &r.ResetReason, &r.ResetNumber, &r.ResetCount, &r.ResetDBCount,
-          &r.ResetDBCtrlCount, &r.DBMemChangeCount, &r.DBChangeCount, &r.ReportNumber, &r.ReportPrintoutNo,
-          &r.ReceiptTotal, &r.ReturnReceiptTotal, &r.MacedonianReturnReceiptTotal, &r.PrintoutCount,
-          &r.LastReceipt, &r.LastPrintoutNo, &r.ReturnReceiptCount, &r.MacedonianReturnReceiptCount, &r.TotalTax,
-          &r.TotalSale, &r.TotalSaleFromBegin, &r.TotalTaxFromBegin, &r.TotalInvoiceSaleFromBegin,
-          &r.TotalInvoiceTaxFromBegin})
-        w.string(*s);
+    for (StringField f : kTotalStrings)
+        w.string(r.*f);
 
     w.date(r.Date);
-    for (const QByteArray *s : {&r.TotalFree, &r.TotalInvoiceFree, &r.SaleFree, &r.FreeRatesNames})
-        w.string(*s);
+    for (StringField f : kFreeStrings)
+        w.string(r.*f);
     w.integer(r.Card.CardNo);
     w.date(r.Card.CloseDate);
 
@@ -271,32 +319,21 @@ void DecodeFMRecord(const QByteArray &data, RFMRecord &record)
     r.Currency.ChangeDate = in.date();
     r.Currency.RecordDate = in.date();
 
-    for (QByteArray *s : {&r.Year, &r.Month, &r.Day, &r.Hour, &r.Minute, &r.Second, &r.ReceiptCount,
-                          &r.InvoiceCount, &r.CancelledReceiptCount, &r.ValuationCount, &r.CancelledReceiptTotal,
-                          &r.TotalPayment})
-        *s = in.string();
+    for (StringField f : kCountStrings)
+        r.*f = in.string();
 
-    in.strings(r.Total);
-    in.strings(r.TotalInvoice);
-    in.strings(r.InvoiceSale);
-    in.strings(r.Sale);
-    in.strings(r.PTU);
+    for (TaxField f : kRateStrings)
+        in.strings(r.*f);
     r.PTUTotal = in.string();
     in.strings(r.TotalPTU);
     in.strings(r.TotalInvoicePTU);
 
-    for (QByteArray *s :
-         {&r.TotalInvoiceTax, &r.TotalInvoiceSale, &r.ResetReason, &r.ResetNumber, &r.ResetCount, &r.ResetDBCount,
-          &r.ResetDBCtrlCount, &r.DBMemChangeCount, &r.DBChangeCount, &r.ReportNumber, &r.ReportPrintoutNo,
-          &r.ReceiptTotal, &r.ReturnReceiptTotal, &r.MacedonianReturnReceiptTotal, &r.PrintoutCount,
-          &r.LastReceipt, &r.LastPrintoutNo, &r.ReturnReceiptCount, &r.MacedonianReturnReceiptCount, &r.TotalTax,
-          &r.TotalSale, &r.TotalSaleFromBegin, &r.TotalTaxFromBegin, &r.TotalInvoiceSaleFromBegin,
-          &r.TotalInvoiceTaxFromBegin})
-        *s = in.string();
+    for (StringField f : kTotalStrings)
+        r.*f = in.string();
 
     r.Date = in.date();
-    for (QByteArray *s : {&r.TotalFree, &r.TotalInvoiceFree, &r.SaleFree, &r.FreeRatesNames})
-        *s = in.string();
+    for (StringField f : kFreeStrings)
+        r.*f = in.string();
     r.Card.CardNo = in.integer();
     r.Card.CloseDate = in.date();
 

@@ -49,6 +49,16 @@ enum TFMRecordType : std::int32_t {
 };
 constexpr int FMRecordTypeCount = 27;
 
+// Record-kind classes, kept here so every reader classifies kinds alike.
+// Any daily report, with or without totals.
+bool IsDailyReportType(TFMRecordType type);
+// A daily report carrying totals (every daily kind but fmrtNewDailyReport).
+bool IsTotalsDailyReportType(TFMRecordType type);
+// A daily report of the pharmacy variant.
+bool IsPharmacyDailyReportType(TFMRecordType type);
+bool IsResetType(TFMRecordType type);
+bool IsCloseCardType(TFMRecordType type);
+
 enum TTaxState : std::uint8_t { tsUnused = 0, tsTax = 1, tsFree = 2, tsMix = 3, tsZero = 4 };
 
 // Values of RFMRecord::ResetType.

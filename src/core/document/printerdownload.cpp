@@ -42,30 +42,6 @@ TDateTime recordDateTime(const RFMRecord &r)
     return d ? *d : TDateTime();
 }
 
-bool isDailyReportKind(TFMRecordType t)
-{
-    switch (t) {
-    case fmrtNewDailyReport:
-    case fmrtNewDailyReportWithTotals:
-    case fmrtNewPhmDailyReportWithTotals:
-    case fmrtNewDailyReport2013:
-    case fmrtNewDailyReport2014:
-    case fmrtNewPhmDailyReport2013:
-    case fmrtNewPhmDailyReport2014:
-    case fmrtNewDailyReport2017:
-    case fmrtNewPhmDailyReport2017:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isPharmacyKind(TFMRecordType t)
-{
-    return t == fmrtNewPhmDailyReportWithTotals || t == fmrtNewPhmDailyReport2013 ||
-           t == fmrtNewPhmDailyReport2014 || t == fmrtNewPhmDailyReport2017;
-}
-
 // Sends "Koniec" and takes the progress callback off when the download ends, however it ends.
 class TEndGuard
 {
@@ -442,9 +418,9 @@ void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
                 ++position;
                 const TFMRecordType type = record.RecordType;
 
-                if (isDailyReportKind(type)) {
+                if (IsDailyReportType(type)) {
                     f.AddTotals = type != fmrtNewDailyReport;
-                    f.PharmacyVersion = isPharmacyKind(type);
+                    f.PharmacyVersion = IsPharmacyDailyReportType(type);
                     const int n = toInt(record.ReportNumber);
                     if (n > data.ToNo)
                         break;

@@ -145,23 +145,6 @@ public:
     }
 };
 
-bool isTotalsKind(TFMRecordType t)
-{
-    switch (t) {
-    case fmrtNewDailyReportWithTotals:
-    case fmrtNewPhmDailyReportWithTotals:
-    case fmrtNewDailyReport2013:
-    case fmrtNewPhmDailyReport2013:
-    case fmrtNewDailyReport2014:
-    case fmrtNewPhmDailyReport2014:
-    case fmrtNewDailyReport2017:
-    case fmrtNewPhmDailyReport2017:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template <class IO>
 void walkTotals(IO &io, RFMRecord &r, bool priced)
 {
@@ -250,32 +233,27 @@ void walkFields(IO &io, RFMRecord &r, bool macedonian, bool priced)
         io.arr(r.Total, 7, '/');
         break;
     case fmrtMacedonianDailyReport:
+    case fmrtNewMacedonianDailyReport: {
+        // The newer layout adds the return totals and count to the older one.
+        const bool returns = r.RecordType == fmrtNewMacedonianDailyReport;
         io.str(r.ReportNumber, '/');
         io.arr(r.Total, 6, '/');
         io.str(r.CancelledReceiptTotal, '/');
         io.str(r.ReceiptTotal, '/');
         io.str(r.TotalTax, '/');
+        if (returns) {
+            io.str(r.ReturnReceiptTotal, '/');
+            io.str(r.MacedonianReturnReceiptTotal, '/');
+        }
         io.str(r.ReceiptCount, '/');
         io.str(r.PrintoutCount, '/');
         io.str(r.CancelledReceiptCount, '/');
         io.str(r.LastReceipt, '/');
         io.str(r.ReturnReceiptCount, '/');
+        if (returns)
+            io.str(r.MacedonianReturnReceiptCount, '/');
         break;
-    case fmrtNewMacedonianDailyReport:
-        io.str(r.ReportNumber, '/');
-        io.arr(r.Total, 6, '/');
-        io.str(r.CancelledReceiptTotal, '/');
-        io.str(r.ReceiptTotal, '/');
-        io.str(r.TotalTax, '/');
-        io.str(r.ReturnReceiptTotal, '/');
-        io.str(r.MacedonianReturnReceiptTotal, '/');
-        io.str(r.ReceiptCount, '/');
-        io.str(r.PrintoutCount, '/');
-        io.str(r.CancelledReceiptCount, '/');
-        io.str(r.LastReceipt, '/');
-        io.str(r.ReturnReceiptCount, '/');
-        io.str(r.MacedonianReturnReceiptCount, '/');
-        break;
+    }
     case fmrtPhmDailyReport:
         io.str(r.ReceiptCount, ';');
         io.str(r.CancelledReceiptCount, ';');
@@ -338,7 +316,7 @@ void walkFields(IO &io, RFMRecord &r, bool macedonian, bool priced)
         }
         break;
     default:
-        if (isTotalsKind(r.RecordType))
+        if (IsTotalsDailyReportType(r.RecordType))
             walkTotals(io, r, priced);
         // Sale initialisation, currency declaration, end of data: nothing to read.
         break;

@@ -15,20 +15,10 @@ namespace velmor {
 
 namespace {
 
-QString txt(const QByteArray &bytes)
-{
-    return fromCp1250(bytes);
-}
-
-Currency money(const QByteArray &bytes)
-{
-    return MyStrToCurrDef(txt(bytes), Currency());
-}
-
 // A record text that holds hundredths.
 Currency hundredths(const QByteArray &bytes)
 {
-    const Currency c = money(bytes);
+    const Currency c = RecordMoney(bytes);
     return Currency::fromRaw(c.raw() / 100);
 }
 
@@ -78,13 +68,13 @@ void TDailyReportFormatter::Init()
 void TDailyReportFormatter::AddTaxChange(RFMRecord &report) const
 {
     for (int i = 0; i < TaxRateCount; ++i) {
-        const QString ptu = txt(report.PTU[i]);
+        const QString ptu = RecordText(report.PTU[i]);
         // Flat letters of a taximeter keep their own pair; the state follows the statistic
         // just computed, as for the normal letters.
         const bool flat = TaxiVersion && report.TaxType[i] >= 3;
         QByteArray &stat = flat ? report.Status.FlatPTUStat[i] : report.Status.PTUStat[i];
         TTaxState &state = flat ? report.Status.FlatPTUUsed[i] : report.Status.PTUUsed[i];
-        const QString newStat = SetTaxStat(ptu, txt(stat));
+        const QString newStat = SetTaxStat(ptu, RecordText(stat));
         stat = toCp1250(newStat);
         state = SetTaxStat(ptu, newStat, state);
     }
@@ -166,7 +156,7 @@ void TDailyReportFormatter::saveAllItems()
                 AddCloseFMBody(rec);
                 closeFMWritten = true;
             }
-            reportNumber = StrToIntStrict(txt(rec.ReportNumber));
+            reportNumber = StrToIntStrict(RecordText(rec.ReportNumber));
             addLeftLine(QStringLiteral("NIP: ") + NIP);
             addLeftLine(dateText(rec.Date, false));
             AddUnderline();
@@ -189,7 +179,7 @@ void TDailyReportFormatter::saveAllItems()
                     break;
                 }
             }
-            AddDailyReportBody(rec, true, currencies, txt(rec.Currency.Name));
+            AddDailyReportBody(rec, true, currencies, RecordText(rec.Currency.Name));
             CopyBufferedLines();
             FlushLastDailyReport();
             currencies.clear();
@@ -205,7 +195,7 @@ void TDailyReportFormatter::saveAllItems()
         } else if (IsResetType(rec.RecordType)) {
             AddResetReportBody(rec);
         } else if (rec.RecordType == fmrtCurrencyChange) {
-            currencies.push_back({txt(rec.Currency.Name), rec.Currency.RecordDate});
+            currencies.push_back({RecordText(rec.Currency.Name), rec.Currency.RecordDate});
         } else if (rec.RecordType == fmrtEndOfData) {
             if (fileOpen) {
                 closeFile();
@@ -288,7 +278,7 @@ QString TDailyReportFormatter::dateText(TDateTime date, bool withTime) const
 void TDailyReportFormatter::addTaxRateLines(RFMRecord &work)
 {
     for (int i = 0; i < TaxRateCount; ++i) {
-        const QString ptu = txt(work.PTU[i]);
+        const QString ptu = RecordText(work.PTU[i]);
         const QString shown = ParseTaxRate(ptu, true, work.TaxType[i]);
         if (shown.isEmpty()) {
             work.PTU[i].clear();
@@ -317,7 +307,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     RFMRecord work = report;
     const int version = DailyReportVersion;
     auto letterUsable = [&](const QByteArray &amount, int i) {
-        return !IsValueEmpty(txt(amount)) && !IsValueEmpty(txt(work.PTU[i])) && !IsTaxUnused(txt(work.PTU[i]));
+        return !IsValueEmpty(RecordText(amount)) && !IsValueEmpty(RecordText(work.PTU[i])) && !IsTaxUnused(RecordText(work.PTU[i]));
     };
 
     // 1. Tax rates.
@@ -325,10 +315,10 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         addTaxRateLines(work);
     } else {
         for (int i = 0; i < TaxRateCount; ++i)
-            work.PTU[i] = toCp1250(ParseTaxRate(txt(work.PTU[i]), false, work.TaxType[i]));
+            work.PTU[i] = toCp1250(ParseTaxRate(RecordText(work.PTU[i]), false, work.TaxType[i]));
     }
 
-    const int reportNo = StrToIntStrict(txt(work.ReportNumber));
+    const int reportNo = StrToIntStrict(RecordText(work.ReportNumber));
 
     // 2. Fiscalisation.
     if (reportNo == 1 && IsFiscal) {
@@ -361,8 +351,8 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 6. Sales per rate; a taximeter lists normal, flat and exempt letters in turn.
     auto printSale = [&](int i) {
         Currency tax, value;
-        SplitMoney(MyStrToCurr(txt(work.PTU[i])), money(work.Total[i]), tax, value, work.TaxType[i]);
-        AddValueLine(ParseTextTaxDesc1(txt(work.PTU[i]), TaxLetter(i), work.TaxType[i], false, TaxiVersion), value);
+        SplitMoney(MyStrToCurr(RecordText(work.PTU[i])), RecordMoney(work.Total[i]), tax, value, work.TaxType[i]);
+        AddValueLine(ParseTextTaxDesc1(RecordText(work.PTU[i]), TaxLetter(i), work.TaxType[i], false, TaxiVersion), value);
         ++FLinesCount;
     };
     if (TaxiVersion) {
@@ -370,7 +360,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
             for (int i = 0; i < TaxRateCount; ++i) {
                 if (!letterUsable(work.Total[i], i))
                     continue;
-                const bool exempt = IsTaxFree(txt(work.PTU[i]));
+                const bool exempt = IsTaxFree(RecordText(work.PTU[i]));
                 const int type = work.TaxType[i];
                 const bool admitted = (pass == 1 && type <= 2 && !exempt) || (pass == 2 && type >= 3)
                     || (pass == 3 && type <= 2 && exempt);
@@ -385,7 +375,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
 
     // 7. Ticket devices.
     if (TicketVersion) {
-        AddValueLine(QStringLiteral("SP.NIE PODLEGAJĄCA PTU"), money(work.SaleWithoutTax));
+        AddValueLine(QStringLiteral("SP.NIE PODLEGAJĄCA PTU"), RecordMoney(work.SaleWithoutTax));
         ++FLinesCount;
     }
 
@@ -394,7 +384,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     if (invoices && SkipInvoiceIfEmpty) {
         bool any = false;
         for (int i = 0; i < TaxRateCount; ++i)
-            any = any || (!IsValueEmpty(txt(work.TotalInvoice[i])) && !money(work.TotalInvoice[i]).isZero());
+            any = any || (!IsValueEmpty(RecordText(work.TotalInvoice[i])) && !RecordMoney(work.TotalInvoice[i]).isZero());
         invoices = any;
     }
     if (invoices) {
@@ -402,8 +392,8 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
             if (!letterUsable(work.TotalInvoice[i], i))
                 continue;
             Currency tax, value;
-            SplitMoney(MyStrToCurr(txt(work.PTU[i])), money(work.TotalInvoice[i]), tax, value, 0);
-            AddValueLine(ParseTextTaxDesc1(txt(work.PTU[i]), TaxLetter(i), 0, true, TaxiVersion), value);
+            SplitMoney(MyStrToCurr(RecordText(work.PTU[i])), RecordMoney(work.TotalInvoice[i]), tax, value, 0);
+            AddValueLine(ParseTextTaxDesc1(RecordText(work.PTU[i]), TaxLetter(i), 0, true, TaxiVersion), value);
             ++FLinesCount;
         }
     }
@@ -411,11 +401,11 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 9. Tax per rate.
     auto printTax = [&](int i) {
         Currency tax, value;
-        SplitMoney(MyStrToCurr(txt(work.PTU[i])), money(work.Total[i]), tax, value, work.TaxType[i]);
+        SplitMoney(MyStrToCurr(RecordText(work.PTU[i])), RecordMoney(work.Total[i]), tax, value, work.TaxType[i]);
         AddValueLine(QStringLiteral("Kwota ") + GetPTUShortName(TaxLetter(i), work.TaxType[i], TaxiVersion), tax);
         ++FLinesCount;
     };
-    auto taxed = [&](int i) { return letterUsable(work.Total[i], i) && !IsTaxFree(txt(work.PTU[i])); };
+    auto taxed = [&](int i) { return letterUsable(work.Total[i], i) && !IsTaxFree(RecordText(work.PTU[i])); };
     if (TaxiVersion) {
         for (int pass = 1; pass <= 2; ++pass)
             for (int i = 0; i < TaxRateCount; ++i)
@@ -430,12 +420,12 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 10. Invoice tax.
     if (invoices) {
         for (int i = 0; i < TaxRateCount; ++i) {
-            const QString ptu = txt(work.PTU[i]);
-            if (IsValueEmpty(txt(work.TotalInvoice[i])) || IsValueEmpty(ptu) || IsTaxZero(ptu) || IsTaxFree(ptu)
+            const QString ptu = RecordText(work.PTU[i]);
+            if (IsValueEmpty(RecordText(work.TotalInvoice[i])) || IsValueEmpty(ptu) || IsTaxZero(ptu) || IsTaxFree(ptu)
                 || IsTaxUnused(ptu))
                 continue;
             Currency tax, value;
-            SplitMoney(MyStrToCurr(ptu), money(work.TotalInvoice[i]), tax, value, 0);
+            SplitMoney(MyStrToCurr(ptu), RecordMoney(work.TotalInvoice[i]), tax, value, 0);
             AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i) + QStringLiteral("FV"), tax);
             ++FLinesCount;
         }
@@ -450,7 +440,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
             if (!letterUsable(work.Total[i], i))
                 continue;
             const int type = work.TaxType[i];
-            const Currency total = money(work.Total[i]);
+            const Currency total = RecordMoney(work.Total[i]);
             if (type <= 2) {
                 stdTotal += total;
                 stdLetters << TaxLetter(i);
@@ -459,8 +449,8 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
                 flatLetters << (type == 3 ? TaxLetter(i) + QLatin1Char('R') : QStringLiteral("R"));
             }
             Currency tax, value;
-            SplitMoney(MyStrToCurr(txt(work.PTU[i])), total, tax, value, type);
-            if (type <= 2 && !IsTaxFree(txt(work.PTU[i]))) {
+            SplitMoney(MyStrToCurr(RecordText(work.PTU[i])), total, tax, value, type);
+            if (type <= 2 && !IsTaxFree(RecordText(work.PTU[i]))) {
                 stdTax += tax;
                 stdTaxLetters << TaxLetter(i);
             } else if (type >= 3) {
@@ -485,23 +475,23 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
             FLinesCount += 2;
         } else {
             AddValueLine(QStringLiteral("Należność:  ") + stdLetters.join(comma),
-                         cur + MyCurrToStr(money(work.TotalSale)));
+                         cur + MyCurrToStr(RecordMoney(work.TotalSale)));
             ++FLinesCount;
         }
     } else {
-        AddValueLine(QStringLiteral("Suma PTU:"), money(work.TotalTax) + money(work.TotalInvoiceTax));
+        AddValueLine(QStringLiteral("Suma PTU:"), RecordMoney(work.TotalTax) + RecordMoney(work.TotalInvoiceTax));
         ++FLinesCount;
         AddUnderline();
         AddValueLine(QStringLiteral("Należność:"),
-                     currencyName + QLatin1Char(' ') + MyCurrToStr(money(work.TotalSale) + money(work.TotalInvoiceSale)));
+                     currencyName + QLatin1Char(' ') + MyCurrToStr(RecordMoney(work.TotalSale) + RecordMoney(work.TotalInvoiceSale)));
         ++FLinesCount;
     }
 
     // 13. Cancelled receipts.
-    if (StrToIntDef(txt(work.CancelledReceiptCount)) > 0 || version > 1) {
+    if (StrToIntDef(RecordText(work.CancelledReceiptCount)) > 0 || version > 1) {
         AddUnderline();
-        AddValueLine(QStringLiteral("Wart. anul. paragonów:"), money(work.CancelledReceiptTotal));
-        AddValueLine(QStringLiteral("Ilość anul. paragonów:"), txt(work.CancelledReceiptCount));
+        AddValueLine(QStringLiteral("Wart. anul. paragonów:"), RecordMoney(work.CancelledReceiptTotal));
+        AddValueLine(QStringLiteral("Ilość anul. paragonów:"), RecordText(work.CancelledReceiptCount));
         FLinesCount += 2;
     }
 
@@ -511,7 +501,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         if (version < 2)
             addLeftLine(QStringLiteral("Wykonano zmiany w bazie tow."));
         else
-            AddValueLine(QStringLiteral("Wykonano zmiany w bazie tow."), txt(work.DBChangeCount));
+            AddValueLine(QStringLiteral("Wykonano zmiany w bazie tow."), RecordText(work.DBChangeCount));
         ++FLinesCount;
     }
 
@@ -520,7 +510,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
 
     // 16. Resets.
     if (!work.ResetCount.isEmpty() || version > 1) {
-        const int resets = StrToIntDef(txt(work.ResetCount));
+        const int resets = StrToIntDef(RecordText(work.ResetCount));
         if (resets > 0 || version >= 2) {
             AddValueLine(QStringLiteral("Ilość zerowań RAM:"), QString::number(resets));
             ++FLinesCount;
@@ -529,10 +519,10 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     }
 
     // 17. Counters.
-    AddValueLine(QStringLiteral("Ilość paragonów:"), txt(work.ReceiptCount));
+    AddValueLine(QStringLiteral("Ilość paragonów:"), RecordText(work.ReceiptCount));
     ++FLinesCount;
     if (AddInvoice) {
-        AddValueLine(QStringLiteral("Ilość faktur:"), txt(work.InvoiceCount));
+        AddValueLine(QStringLiteral("Ilość faktur:"), RecordText(work.InvoiceCount));
         ++FLinesCount;
     }
 
@@ -553,9 +543,9 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         ++FLinesCount;
         QStringList letters, flatLetters;
         for (int i = 0; i < TaxRateCount; ++i) {
-            if (IsValueEmpty(txt(work.TotalPTU[i])))
+            if (IsValueEmpty(RecordText(work.TotalPTU[i])))
                 continue;
-            AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i), money(work.TotalPTU[i]));
+            AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i), RecordMoney(work.TotalPTU[i]));
             ++FLinesCount;
             if (TaxiVersion)
                 letters << TaxLetter(i);
@@ -571,15 +561,15 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         }
         if (AddInvoice) {
             for (int i = 0; i < TaxRateCount; ++i) {
-                if (IsValueEmpty(txt(work.TotalInvoicePTU[i])))
+                if (IsValueEmpty(RecordText(work.TotalInvoicePTU[i])))
                     continue;
                 AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i) + QStringLiteral("FV"),
-                             money(work.TotalInvoicePTU[i]));
+                             RecordMoney(work.TotalInvoicePTU[i]));
                 ++FLinesCount;
             }
         }
         AddValueLine(QStringLiteral("Suma PTU ") + letters.join(comma),
-                     money(work.TotalTaxFromBegin) + money(work.TotalInvoiceTaxFromBegin));
+                     RecordMoney(work.TotalTaxFromBegin) + RecordMoney(work.TotalInvoiceTaxFromBegin));
         ++FLinesCount;
         if (version == 3 && !flatLetters.isEmpty()) {
             AddValueLine(QStringLiteral("Suma PTU ") + flatLetters.join(comma), hundredths(work.FlatPTUTotal));
@@ -589,7 +579,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         const QString dueLabel = version == 3 ? QStringLiteral("Należność:  ") + BuildLetersList(work.PTUSign, QString())
                                               : QStringLiteral("Należność:");
         AddValueLine(dueLabel,
-                     cur + MyCurrToStr(money(work.TotalSaleFromBegin) + money(work.TotalInvoiceSaleFromBegin)));
+                     cur + MyCurrToStr(RecordMoney(work.TotalSaleFromBegin) + RecordMoney(work.TotalInvoiceSaleFromBegin)));
         ++FLinesCount;
         if (version == 3) {
             if (work.FlatPTUSign != 0 && flatPresent(work.FlatRateTotalSale)) {
@@ -607,7 +597,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 20. Pharmacies.
     if (PharmacyVersion) {
         AddUnderline();
-        AddValueLine(QStringLiteral("Opłaty razem:"), money(work.Charge));
+        AddValueLine(QStringLiteral("Opłaty razem:"), RecordMoney(work.Charge));
         ++FLinesCount;
         if (work.PricingCount > 0 || version > 1) {
             AddValueLine(QStringLiteral("Ilość wycen:"), QString::number(work.PricingCount));
@@ -633,7 +623,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     }
 
     // 22. The trailer is due.
-    FLastCRC = txt(work.ECopyCRC);
+    FLastCRC = RecordText(work.ECopyCRC);
     FReportWaiting = true;
     FReportBuffer = report;
 }
@@ -672,8 +662,8 @@ void TDailyReportFormatter::AddResetReportBody(const RFMRecord &report)
     AddCenterLine(title, held);
     AddUnderline(held);
     addLeftLine(QStringLiteral("Data: ") + dateText(report.Date, ResetFullDateFormat || r2013), held);
-    addLeftLine(QStringLiteral("Numer: ") + txt(report.ResetNumber), held);
-    const QString reason = txt(report.ResetReason);
+    addLeftLine(QStringLiteral("Numer: ") + RecordText(report.ResetNumber), held);
+    const QString reason = RecordText(report.ResetReason);
     const bool v2 = DailyReportVersion >= 2;
     if (reason == QLatin1String("1") || reason == QStringLiteral("Wewnętrzne"))
         addLeftLine(v2 ? QStringLiteral("Wewnętrzne (W)") : QStringLiteral("Wewnętrzne"), held);
@@ -702,7 +692,7 @@ void TDailyReportFormatter::addCloseCard2013Lines(const RFMRecord &report)
 {
     AddCenterLine(QStringLiteral("ZAMKNIĘCIE NOŚNIKA"));
     const QString d = dateText(report.Card.CloseDate, true);
-    const QString l = QStringLiteral(" Etykieta: ") + txt(report.Card.ID) + QLatin1Char('.')
+    const QString l = QStringLiteral(" Etykieta: ") + RecordText(report.Card.ID) + QLatin1Char('.')
         + QString::asprintf("%4.4d", report.Card.CardNo);
     if (d.size() + l.size() > LineLen) {
         addLeftLine(d);
@@ -715,7 +705,7 @@ void TDailyReportFormatter::addCloseCard2013Lines(const RFMRecord &report)
 void TDailyReportFormatter::AddCloseCard2013Body(const RFMRecord &report)
 {
     addCloseCard2013Lines(report);
-    AddCenterLine(txt(report.ECopyCRC));
+    AddCenterLine(RecordText(report.ECopyCRC));
     AddUnderline();
     FLinesCount += 3;
 }
@@ -736,7 +726,7 @@ void TDailyReportFormatter::AddCloseCard2014Body(const RFMRecord &report)
     } else {
         AddCenterLine(QStringLiteral("Brak wydruków"));
     }
-    AddCenterLine(txt(report.ECopyCRC));
+    AddCenterLine(RecordText(report.ECopyCRC));
     ++FLinesCount;
     AddUnderline();
     FLinesCount += 3;
@@ -753,7 +743,7 @@ void TDailyReportFormatter::AddCurrencyChangeBody(const RFMRecord &report)
 {
     AddCenterLine(QStringLiteral("ZMIANA WALUTY"));
     AddValueLine(dateText(report.Currency.RecordDate, DailyReportVersion != 0),
-                 QStringLiteral("Waluta: ") + txt(report.Currency.Name));
+                 QStringLiteral("Waluta: ") + RecordText(report.Currency.Name));
     FLinesCount += 2;
     AddUnderline();
 }

@@ -14,16 +14,6 @@ namespace velmor {
 
 namespace {
 
-QString txt(const QByteArray &bytes)
-{
-    return fromCp1250(bytes);
-}
-
-Currency money(const QByteArray &bytes)
-{
-    return MyStrToCurrDef(txt(bytes), Currency());
-}
-
 QDate rangeDate(const QString &text, const TFormatSettings &fs)
 {
     const QDate d = QDate::fromString(text.trimmed(), fs.ShortDateFormat);
@@ -46,7 +36,7 @@ QString numberPair(int from, int to)
 // (the devices print "TAK") one; an empty text means no change.
 int dbChanges(const QByteArray &text)
 {
-    const QString t = txt(text).trimmed();
+    const QString t = RecordText(text).trimmed();
     if (t.isEmpty())
         return 0;
     bool ok = false;
@@ -62,7 +52,7 @@ int TDailyReportFormatter::CompareRecord(const RFMRecord &report, bool aNumbers,
     if (aFrom.isEmpty() && aTo.isEmpty())
         return 0;
     if (aNumbers) {
-        const int n = StrToIntStrict(txt(report.ReportNumber));
+        const int n = StrToIntStrict(RecordText(report.ReportNumber));
         if (n < StrToIntStrict(aFrom))
             return -1;
         return n > StrToIntStrict(aTo) ? 1 : 0;
@@ -96,14 +86,14 @@ void TDailyReportFormatter::takeRates(TSummary &segment, const RFMRecord &rates,
 {
     segment.TaxType = rates.TaxType;
     for (int i = 0; i < TaxRateCount; ++i) {
-        const QString ptu = txt(rates.PTU[i]);
+        const QString ptu = RecordText(rates.PTU[i]);
         const bool flat = TaxiVersion && rates.TaxType[i] >= 3;
         segment.PTU[i] = ptu;
         segment.LastReportTax[i] = ptu;
         if (flat)
             segment.FlatTax[i] = ptu;
-        segment.PTUStat[i] = txt(rates.Status.PTUStat[i]);
-        segment.FlatPTUStat[i] = txt(rates.Status.FlatPTUStat[i]);
+        segment.PTUStat[i] = RecordText(rates.Status.PTUStat[i]);
+        segment.FlatPTUStat[i] = RecordText(rates.Status.FlatPTUStat[i]);
         TTaxState &state = flat ? segment.FlatPTUUsed[i] : segment.PTUUsed[i];
         const QString &stat = flat ? segment.FlatPTUStat[i] : segment.PTUStat[i];
         state = SetTaxStat(ptu, stat, restart ? tsUnused : state);
@@ -112,7 +102,7 @@ void TDailyReportFormatter::takeRates(TSummary &segment, const RFMRecord &rates,
 
 void TDailyReportFormatter::addSegmentReport(TSummary &seg, const RFMRecord &rec)
 {
-    const int number = StrToIntStrict(txt(rec.ReportNumber));
+    const int number = StrToIntStrict(RecordText(rec.ReportNumber));
     if (!seg.HasRange) {
         seg.BeginDate = rec.Date;
         seg.BeginNo = number;
@@ -130,25 +120,25 @@ void TDailyReportFormatter::addSegmentReport(TSummary &seg, const RFMRecord &rec
     };
     for (int i = 0; i < TaxRateCount; ++i) {
         // A report without its own rates is split at the rates in force.
-        QString ptu = txt(rec.PTU[i]);
+        QString ptu = RecordText(rec.PTU[i]);
         if (IsValueEmpty(ptu))
             ptu = seg.PTU[i];
         const int type = rec.TaxType[i];
         if (IsTaxFree(ptu)) {
-            if (!IsValueEmpty(txt(rec.Total[i]))) {
-                seg.TotalFree += money(rec.Total[i]);
+            if (!IsValueEmpty(RecordText(rec.Total[i]))) {
+                seg.TotalFree += RecordMoney(rec.Total[i]);
                 addFree(i);
             }
-            if (!IsValueEmpty(txt(rec.TotalInvoice[i])))
-                seg.TotalInvoiceFree += money(rec.TotalInvoice[i]);
+            if (!IsValueEmpty(RecordText(rec.TotalInvoice[i])))
+                seg.TotalInvoiceFree += RecordMoney(rec.TotalInvoice[i]);
             continue;
         }
         if (IsTaxUnused(ptu))
             continue;
         const Currency rate = MyStrToCurr(ptu);
-        if (!IsValueEmpty(txt(rec.Total[i]))) {
+        if (!IsValueEmpty(RecordText(rec.Total[i]))) {
             Currency tax, value;
-            SplitMoney(rate, money(rec.Total[i]), tax, value, type);
+            SplitMoney(rate, RecordMoney(rec.Total[i]), tax, value, type);
             if (TaxiVersion && type == 3) {
                 seg.FlatTotals[i] += value;
                 seg.FlatSales[i] += tax;
@@ -163,23 +153,23 @@ void TDailyReportFormatter::addSegmentReport(TSummary &seg, const RFMRecord &rec
                 seg.TotalsUsed[i] = true;
             }
         }
-        if (!IsValueEmpty(txt(rec.TotalInvoice[i]))) {
+        if (!IsValueEmpty(RecordText(rec.TotalInvoice[i]))) {
             Currency tax, value;
-            SplitMoney(rate, money(rec.TotalInvoice[i]), tax, value, 0);
+            SplitMoney(rate, RecordMoney(rec.TotalInvoice[i]), tax, value, 0);
             seg.TotalInvoice[i] += value;
             seg.InvoiceSale[i] += tax;
         }
     }
-    seg.ReceiptCount += StrToIntDef(txt(rec.ReceiptCount));
-    seg.InvoiceCount += StrToIntDef(txt(rec.InvoiceCount));
-    seg.CancelledReceiptCount += StrToIntDef(txt(rec.CancelledReceiptCount));
-    seg.CancelledReceiptTotal += money(rec.CancelledReceiptTotal);
-    seg.TotalTax += money(rec.TotalTax);
-    seg.TotalSale += money(rec.TotalSale);
-    seg.TotalInvoiceTax += money(rec.TotalInvoiceTax);
-    seg.TotalInvoiceSale += money(rec.TotalInvoiceSale);
-    seg.Charge += money(rec.Charge);
-    seg.SaleWithoutTax += money(rec.SaleWithoutTax);
+    seg.ReceiptCount += StrToIntDef(RecordText(rec.ReceiptCount));
+    seg.InvoiceCount += StrToIntDef(RecordText(rec.InvoiceCount));
+    seg.CancelledReceiptCount += StrToIntDef(RecordText(rec.CancelledReceiptCount));
+    seg.CancelledReceiptTotal += RecordMoney(rec.CancelledReceiptTotal);
+    seg.TotalTax += RecordMoney(rec.TotalTax);
+    seg.TotalSale += RecordMoney(rec.TotalSale);
+    seg.TotalInvoiceTax += RecordMoney(rec.TotalInvoiceTax);
+    seg.TotalInvoiceSale += RecordMoney(rec.TotalInvoiceSale);
+    seg.Charge += RecordMoney(rec.Charge);
+    seg.SaleWithoutTax += RecordMoney(rec.SaleWithoutTax);
     seg.PricingCount += rec.PricingCount;
     seg.CanceledPricingCount += rec.CanceledPricingCount;
     seg.NormalTicketsCount += rec.NormalTicketsCount;
@@ -221,7 +211,7 @@ void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom
         if (rec.RecordType == fmrtPTUChange)
             lastRate = i;
         else if (!started && (rec.RecordType == fmrtCurrencyChange || rec.RecordType == fmrtFirstCurrencySet))
-            lastCurrency = txt(rec.Currency.Name);
+            lastCurrency = RecordText(rec.Currency.Name);
         if (!IsDailyReportType(rec.RecordType))
             continue;
         const int c = CompareRecord(rec, aNumbers, aFrom, aTo);
@@ -239,7 +229,7 @@ void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom
             lastIdx = prevDaily;
             break;
         }
-        const int n = StrToIntStrict(txt(rec.ReportNumber));
+        const int n = StrToIntStrict(RecordText(rec.ReportNumber));
         if (!inside) {
             FNrFrom = FNrTo = n;
             FDateFrom = FDateTo = rec.Date;
@@ -284,7 +274,7 @@ void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom
             }
             if (c > 0)
                 break;
-            const int n = StrToIntStrict(txt(rec.ReportNumber));
+            const int n = StrToIntStrict(RecordText(rec.ReportNumber));
             if (!runStarted) {
                 runNrFrom = runNrTo = n;
                 runDateFrom = runDateTo = rec.Date;
@@ -312,7 +302,7 @@ void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom
             takeRates(seg, rec, seg.RestartStates);
             seg.RestartStates = false;
             for (int l = 0; l < TaxRateCount; ++l) {
-                const QString ptu = txt(rec.PTU[l]);
+                const QString ptu = RecordText(rec.PTU[l]);
                 if (IsTaxFree(ptu) && !seg.FreeRatesNames.contains(TaxLetter(l) + QLatin1Char(',')))
                     seg.FreeRatesNames += TaxLetter(l) + QLatin1Char(',');
                 if (IsTaxFlat(ptu))
@@ -342,7 +332,7 @@ void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom
                 next.ResetCount = seg.ResetCount;
                 seg.ResetCount = 0;
             }
-            next.CurrencyName = txt(rec.Currency.Name);
+            next.CurrencyName = RecordText(rec.Currency.Name);
             next.RestartStates = true;
             FSummaries.push_back(seg);
             seg = next;
@@ -350,7 +340,7 @@ void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom
             break;
         }
         case fmrtFirstCurrencySet:
-            seg.CurrencyName = txt(rec.Currency.Name);
+            seg.CurrencyName = RecordText(rec.Currency.Name);
             break;
         case fmrtCloseCard:
             AddCloseCardBody(rec);

@@ -1,11 +1,22 @@
 #include "taxtext.h"
 
+#include "common/codepage.h"
 #include "common/errors.h"
 #include "common/valuehelpers.h"
 
 #include <QLoggingCategory>
 
 namespace velmor {
+
+QString RecordText(const QByteArray &bytes)
+{
+    return fromCp1250(bytes);
+}
+
+Currency RecordMoney(const QByteArray &bytes)
+{
+    return MyStrToCurrDef(RecordText(bytes), Currency());
+}
 
 Q_LOGGING_CATEGORY(lcTaxStat, "velmor.reports.taxstat", QtWarningMsg)
 
@@ -314,36 +325,6 @@ TTaxState SetTaxStat(const QString &ptu, const QString &statistic, TTaxState sta
         qCDebug(lcTaxStat) << "state" << TaxStateName(state) << "->" << TaxStateName(result) << "rate" << ptu
                            << "statistic" << statistic;
     return result;
-}
-
-// ---- record kinds ----
-
-bool IsDailyReportType(TFMRecordType type)
-{
-    switch (type) {
-    case fmrtNewDailyReport:
-    case fmrtNewDailyReportWithTotals:
-    case fmrtNewPhmDailyReportWithTotals:
-    case fmrtNewDailyReport2013:
-    case fmrtNewDailyReport2014:
-    case fmrtNewPhmDailyReport2013:
-    case fmrtNewPhmDailyReport2014:
-    case fmrtNewDailyReport2017:
-    case fmrtNewPhmDailyReport2017:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsResetType(TFMRecordType type)
-{
-    return type == fmrtRAMReset || type == fmrtRAMReset2013;
-}
-
-bool IsCloseCardType(TFMRecordType type)
-{
-    return type == fmrtCloseCard || type == fmrtCloseCard2013 || type == fmrtCloseCard2014_;
 }
 
 // ---- misc ----

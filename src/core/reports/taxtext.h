@@ -9,6 +9,13 @@
 
 namespace velmor {
 
+// ---- record texts ----
+
+// A record's 8-bit device text as a string.
+QString RecordText(const QByteArray &bytes);
+// A record's amount text; zero when it is not one.
+Currency RecordMoney(const QByteArray &bytes);
+
 // ---- line layout ----
 
 // LineLen "~" characters.
@@ -66,12 +73,6 @@ QString SetTaxStat(const QString &ptu, const QString &statistic);
 // The new state of a letter (see the table in taxtext.cpp).
 TTaxState SetTaxStat(const QString &ptu, const QString &statistic, TTaxState state);
 const char *TaxStateName(TTaxState state);
-
-// ---- record kinds ----
-
-bool IsDailyReportType(TFMRecordType type);
-bool IsResetType(TFMRecordType type);
-bool IsCloseCardType(TFMRecordType type);
 
 // ---- misc ----
 

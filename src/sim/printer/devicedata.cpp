@@ -62,27 +62,9 @@ TDateTime PrinterDeviceData::recordDateTime(const RFMRecord &r)
     return TDateTime::encode(v[0] + 2000, v[1], v[2], v[3], v[4], v[5]).value_or(TDateTime());
 }
 
-bool PrinterDeviceData::isDailyReport(TFMRecordType t)
-{
-    switch (t) {
-    case fmrtNewDailyReport:
-    case fmrtNewDailyReportWithTotals:
-    case fmrtNewPhmDailyReportWithTotals:
-    case fmrtNewDailyReport2013:
-    case fmrtNewPhmDailyReport2013:
-    case fmrtNewDailyReport2014:
-    case fmrtNewPhmDailyReport2014:
-    case fmrtNewDailyReport2017:
-    case fmrtNewPhmDailyReport2017:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int PrinterDeviceData::reportNumber(const RFMRecord &r)
 {
-    if (!isDailyReport(r.RecordType))
+    if (!IsDailyReportType(r.RecordType))
         return -1;
     bool ok = false;
     const int n = r.ReportNumber.trimmed().toInt(&ok);

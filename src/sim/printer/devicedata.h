@@ -32,7 +32,6 @@ struct PrinterDeviceData
 
     // The date-time of a record from its own fields (two-digit year + 2000); 0 when not a date.
     static TDateTime recordDateTime(const RFMRecord &r);
-    static bool isDailyReport(TFMRecordType t);
     // Daily report number, -1 for other kinds or a non-numeric number.
     static int reportNumber(const RFMRecord &r);
 

@@ -197,3 +197,32 @@ TEST(FMRecordFile, MissingFileRaises)
     EXPECT_THROW(LoadFromFMRecFromFile(QStringLiteral("/nonexistent/0001.fmr"), r), Exception);
     EXPECT_EQ(FMRecordFileName(7), QStringLiteral("0007.fmr"));
 }
+
+TEST(FMRecordType, KindClasses)
+{
+    int daily = 0, totals = 0, pharmacy = 0, resets = 0, cards = 0;
+    for (int i = 0; i < FMRecordTypeCount; ++i) {
+        const auto t = TFMRecordType(i);
+        daily += IsDailyReportType(t);
+        totals += IsTotalsDailyReportType(t);
+        pharmacy += IsPharmacyDailyReportType(t);
+        resets += IsResetType(t);
+        cards += IsCloseCardType(t);
+        // Every totals or pharmacy kind is a daily report.
+        if (IsTotalsDailyReportType(t) || IsPharmacyDailyReportType(t)) {
+            EXPECT_TRUE(IsDailyReportType(t)) << i;
+        }
+    }
+    EXPECT_EQ(daily, 9);
+    EXPECT_EQ(totals, 8);
+    EXPECT_EQ(pharmacy, 4);
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(cards, 3);
+    EXPECT_TRUE(IsDailyReportType(fmrtNewDailyReport));
+    EXPECT_FALSE(IsTotalsDailyReportType(fmrtNewDailyReport));
+    EXPECT_FALSE(IsDailyReportType(fmrtNewDailyReport2016));
+    EXPECT_FALSE(IsDailyReportType(fmrtStdDailyReport));
+    EXPECT_TRUE(IsPharmacyDailyReportType(fmrtNewPhmDailyReport2017));
+    EXPECT_TRUE(IsCloseCardType(fmrtCloseCard2014_));
+    EXPECT_TRUE(IsResetType(fmrtRAMReset2013));
+}
