@@ -177,13 +177,6 @@ THubTransport::~THubTransport()
     close();
 }
 
-void THubTransport::setError(TQLXCommErrorType type, int code, const QString &text)
-{
-    m_lastErrorType = type;
-    m_lastError = code;
-    m_lastErrorText = text;
-}
-
 QString THubTransport::describe() const
 {
     return kHubPortEntry + QLatin1Char(' ') + QString::number(m_hello.channelId) + QLatin1Char(' ') + m_hello.channelName;
@@ -210,35 +203,13 @@ void THubTransport::close()
     }
 }
 
-void THubTransport::setTimeouts(int readMs, int writeMs, int readByteMs, int writeByteMs)
+LinkIo::Failure THubTransport::linkFailure() const
 {
-    m_readTimeout = readMs;
-    m_writeTimeout = writeMs;
-    m_readByteTimeout = readByteMs;
-    m_writeByteTimeout = writeByteMs;
-}
-
-bool THubTransport::finish(LinkIo::WaitResult result, const char *what)
-{
-    switch (result) {
-    case LinkIo::WaitResult::Done:
-        return true;
-    case LinkIo::WaitResult::Timeout:
-        setError(TQLXCommErrorType::cetTimeout, -1, QStringLiteral("%1 timeout").arg(QLatin1String(what)));
-        return false;
-    case LinkIo::WaitResult::Cancelled:
-        setError(TQLXCommErrorType::cetUserBreak, -1, QStringLiteral("%1 cancelled").arg(QLatin1String(what)));
-        return false;
-    case LinkIo::WaitResult::Failed: {
-        LinkIo::Failure f = m_link ? m_link->io().failure() : LinkIo::Failure{};
-        if (f.type == TQLXCommErrorType::cetNone)
-            f = {TQLXCommErrorType::cetSystem, int(QAbstractSocket::NetworkError),
-                 QStringLiteral("VXTCommHub: kanał nie jest połączony")};
-        setError(f.type, f.code, f.text);
-        return false;
-    }
-    }
-    return false;
+    LinkIo::Failure f = m_link ? m_link->io().failure() : LinkIo::Failure{};
+    if (f.type == TQLXCommErrorType::cetNone)
+        f = {TQLXCommErrorType::cetSystem, int(QAbstractSocket::NetworkError),
+             QStringLiteral("VXTCommHub: kanał nie jest połączony")};
+    return f;
 }
 
 bool THubTransport::write(const QByteArray &data)
@@ -248,7 +219,7 @@ bool THubTransport::write(const QByteArray &data)
         return finish(LinkIo::WaitResult::Failed, "Write");
     if (data.isEmpty())
         return true;
-    const QDeadlineTimer deadline(qMax<qint64>(0, m_writeTimeout + qint64(data.size()) * m_writeByteTimeout));
+    const QDeadlineTimer deadline = writeDeadline(data.size());
     return finish(m_link->send(hub::kData, data, deadline, [this] { return cancelled(); }), "Write");
 }
 
@@ -258,7 +229,7 @@ bool THubTransport::read(QByteArray &buffer, int len, const QByteArray &eof)
     setError(TQLXCommErrorType::cetNone, 0, QString());
     if (!m_link)
         return finish(LinkIo::WaitResult::Failed, "Read");
-    const QDeadlineTimer deadline(qMax<qint64>(0, m_readTimeout + qint64(qMax(len, 0)) * m_readByteTimeout));
+    const QDeadlineTimer deadline = readDeadline(len);
     return finish(m_link->io().read(buffer, len, eof, deadline, [this] { return cancelled(); }), "Read");
 }
 

@@ -6,7 +6,7 @@
 #include "common/errors.h"
 #include "transport/hubprotocol.h"
 #include "transport/linkio.h"
-#include "transport/transport.h"
+#include "transport/linktransport.h"
 
 #include <QString>
 
@@ -95,7 +95,7 @@ private:
 };
 
 // A hub channel as an ITransport, so every driver runs over the hub too.
-class THubTransport : public ITransport
+class THubTransport : public TLinkTransport
 {
 public:
     THubTransport(const QString &address, int channelId, const QString &channelName, bool flag,
@@ -107,30 +107,18 @@ public:
     bool open() override;
     void close() override;
     bool isOpen() const override { return m_link && m_link->IsConnected(); }
-    void setTimeouts(int readMs, int writeMs, int readByteMs = 0, int writeByteMs = 0) override;
     bool write(const QByteArray &data) override;
     bool read(QByteArray &buffer, int len, const QByteArray &eof = QByteArray()) override;
     int inQueue() override { return m_link ? m_link->io().available() : 0; }
     void purge() override;
-    TQLXCommErrorType lastErrorType() const override { return m_lastErrorType; }
-    int lastError() const override { return m_lastError; }
-    QString lastErrorText() const override { return m_lastErrorText; }
     QString describe() const override;
 
 private:
-    void setError(TQLXCommErrorType type, int code, const QString &text);
-    bool finish(LinkIo::WaitResult result, const char *what);
+    LinkIo::Failure linkFailure() const override;
 
     THubClient m_client;
     hub::Hello m_hello;
     std::shared_ptr<THubLink> m_link;
-    int m_readTimeout = 5000;
-    int m_writeTimeout = 5000;
-    int m_readByteTimeout = 0;
-    int m_writeByteTimeout = 0;
-    TQLXCommErrorType m_lastErrorType = TQLXCommErrorType::cetNone;
-    int m_lastError = 0;
-    QString m_lastErrorText;
 };
 
 } // namespace velmor

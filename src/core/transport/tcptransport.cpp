@@ -9,13 +9,6 @@ TTcpTransport::~TTcpTransport()
     close();
 }
 
-void TTcpTransport::setError(TQLXCommErrorType type, int code, const QString &text)
-{
-    m_lastErrorType = type;
-    m_lastError = code;
-    m_lastErrorText = text;
-}
-
 QString TTcpTransport::describe() const
 {
     return m_host + QLatin1Char(':') + QString::number(m_port);
@@ -50,9 +43,9 @@ bool TTcpTransport::open()
     const LinkIo::WaitResult r = m_io.waitUntil([this] { return m_connected.load(); }, deadline, [this] { return cancelled(); });
     if (r != LinkIo::WaitResult::Done) {
         finish(r, "Connect");
-        const TQLXCommErrorType t = m_lastErrorType;
-        const int code = m_lastError;
-        const QString text = m_lastErrorText;
+        const TQLXCommErrorType t = lastErrorType();
+        const int code = lastError();
+        const QString text = lastErrorText();
         close();
         setError(t, code, text);
         return false;
@@ -75,34 +68,6 @@ void TTcpTransport::close()
     m_io.clearFailure();
 }
 
-void TTcpTransport::setTimeouts(int readMs, int writeMs, int readByteMs, int writeByteMs)
-{
-    m_readTimeout = readMs;
-    m_writeTimeout = writeMs;
-    m_readByteTimeout = readByteMs;
-    m_writeByteTimeout = writeByteMs;
-}
-
-bool TTcpTransport::finish(LinkIo::WaitResult result, const char *what)
-{
-    switch (result) {
-    case LinkIo::WaitResult::Done:
-        return true;
-    case LinkIo::WaitResult::Timeout:
-        setError(TQLXCommErrorType::cetTimeout, -1, QStringLiteral("%1 timeout").arg(QLatin1String(what)));
-        return false;
-    case LinkIo::WaitResult::Cancelled:
-        setError(TQLXCommErrorType::cetUserBreak, -1, QStringLiteral("%1 cancelled").arg(QLatin1String(what)));
-        return false;
-    case LinkIo::WaitResult::Failed: {
-        const LinkIo::Failure f = m_io.failure();
-        setError(f.type, f.code, f.text);
-        return false;
-    }
-    }
-    return false;
-}
-
 bool TTcpTransport::write(const QByteArray &data)
 {
     setError(TQLXCommErrorType::cetNone, 0, QString());
@@ -116,7 +81,7 @@ bool TTcpTransport::write(const QByteArray &data)
         m_socket->write(data);
         m_io.setOutputPending(m_socket->bytesToWrite());
     });
-    const QDeadlineTimer deadline(qMax<qint64>(0, m_writeTimeout + qint64(data.size()) * m_writeByteTimeout));
+    const QDeadlineTimer deadline = writeDeadline(data.size());
     return finish(m_io.drain(deadline, [this] { return cancelled(); }), "Write");
 }
 
@@ -128,7 +93,7 @@ bool TTcpTransport::read(QByteArray &buffer, int len, const QByteArray &eof)
         setError(TQLXCommErrorType::cetSystem, int(QAbstractSocket::NetworkError), QStringLiteral("Not connected"));
         return false;
     }
-    const QDeadlineTimer deadline(qMax<qint64>(0, m_readTimeout + qint64(qMax(len, 0)) * m_readByteTimeout));
+    const QDeadlineTimer deadline = readDeadline(len);
     return finish(m_io.read(buffer, len, eof, deadline, [this] { return cancelled(); }), "Read");
 }
 

@@ -2,8 +2,7 @@
 // A TCP/IP link (IPv4 or a host name) as an ITransport. The socket lives on the link's own I/O
 // thread; connect, read and write block the caller in short steps and see the cancel token.
 
-#include "transport/linkio.h"
-#include "transport/transport.h"
+#include "transport/linktransport.h"
 
 #include <atomic>
 
@@ -11,7 +10,7 @@ class QTcpSocket;
 
 namespace velmor {
 
-class TTcpTransport : public ITransport
+class TTcpTransport : public TLinkTransport
 {
 public:
     TTcpTransport() = default;
@@ -33,21 +32,16 @@ public:
     void close() override;
     // Connected, and the peer has not closed or failed.
     bool isOpen() const override;
-    void setTimeouts(int readMs, int writeMs, int readByteMs = 0, int writeByteMs = 0) override;
     bool write(const QByteArray &data) override;
     // Bytes that arrived before the peer closed are still delivered.
     bool read(QByteArray &buffer, int len, const QByteArray &eof = QByteArray()) override;
     int inQueue() override { return m_io.available(); }
     // Discards what has arrived and not been read; bytes already sent cannot be called back.
     void purge() override { m_io.discardInput(); }
-    TQLXCommErrorType lastErrorType() const override { return m_lastErrorType; }
-    int lastError() const override { return m_lastError; }
-    QString lastErrorText() const override { return m_lastErrorText; }
     QString describe() const override;
 
 private:
-    void setError(TQLXCommErrorType type, int code, const QString &text);
-    bool finish(LinkIo::WaitResult result, const char *what);
+    LinkIo::Failure linkFailure() const override { return m_io.failure(); }
 
     LinkIo m_io;
     QTcpSocket *m_socket = nullptr; // lives on the I/O thread
@@ -55,13 +49,6 @@ private:
     QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 5001;
     int m_connectTimeout = 3000;
-    int m_readTimeout = 5000;
-    int m_writeTimeout = 5000;
-    int m_readByteTimeout = 0;
-    int m_writeByteTimeout = 0;
-    TQLXCommErrorType m_lastErrorType = TQLXCommErrorType::cetNone;
-    int m_lastError = 0;
-    QString m_lastErrorText;
 };
 
 } // namespace velmor
