@@ -99,7 +99,7 @@ QByteArray StrConvertPLChars(const QByteArray &s, int from, int to, bool oem)
     return src;
 }
 
-int HexToByte(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -107,6 +107,14 @@ int HexToByte(char c)
         return c - 'A' + 10;
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
+    return -1;
+}
+
+int HexToByte(char c)
+{
+    const int v = HexDigitValue(c);
+    if (v >= 0)
+        return v;
     throw EConvertError(QStringLiteral("Invalid hex AnsiChar (#%1)").arg(static_cast<unsigned char>(c)));
 }
 

@@ -37,6 +37,8 @@ QByteArray StrToken(const std::optional<QByteArray> &source, const QByteArray &d
 // 852. An unknown row leaves the string as it is.
 QByteArray StrConvertPLChars(const QByteArray &s, int from, int to, bool oem);
 
+// One hexadecimal digit (either case) to 0..15; -1 otherwise.
+int HexDigitValue(char c);
 // One hexadecimal digit (either case) to 0..15; EConvertError otherwise.
 int HexToByte(char c);
 // 0..15 to an upper-case digit; EConvertError otherwise.

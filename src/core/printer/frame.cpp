@@ -1,6 +1,7 @@
 #include "printer/frame.h"
 
 #include "common/errors.h"
+#include "common/sequtils.h"
 #include "printer/fieldreader.h"
 
 namespace velmor {
@@ -8,17 +9,6 @@ namespace velmor {
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 const QByteArray kFrameStart("\x1bP", 2);
 const QByteArray kFrameEnd("\x1b\\", 2);
@@ -303,8 +293,8 @@ QByteArray ExtractData(const QByteArray &data, int encoding)
     if (encoding == 2) {
         out.reserve(data.size() / 2);
         for (int i = 0; i + 1 < data.size(); i += 2) {
-            const int hi = hexValue(data[i]);
-            const int lo = hexValue(data[i + 1]);
+            const int hi = HexDigitValue(data[i]);
+            const int lo = HexDigitValue(data[i + 1]);
             if (hi < 0 || lo < 0)
                 throw EConvertError(QStringLiteral("'%1' nie jest poprawną wartością szesnastkową")
                                         .arg(QString::fromLatin1(data.mid(i, 2))));

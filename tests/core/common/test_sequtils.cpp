@@ -80,6 +80,8 @@ TEST(Hex, DigitsAndErrorTexts)
     EXPECT_EQ(HexToByte('9'), 9);
     EXPECT_EQ(HexToByte('a'), 10);
     EXPECT_EQ(HexToByte('F'), 15);
+    EXPECT_EQ(HexDigitValue('c'), 12);
+    EXPECT_EQ(HexDigitValue('G'), -1);
     EXPECT_EQ(ByteToHex(11), 'B');
     EXPECT_EQ(HexToInt(QByteArray("")), 0);
     EXPECT_EQ(HexToInt(QByteArray("1aF")), 0x1AF);
