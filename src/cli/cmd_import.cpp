@@ -2,6 +2,7 @@
 // command line. Status texts and progress go to standard error (a progress bar on a
 // terminal), the rows the run produced to standard output.
 #include "commands.h"
+#include "rows.h"
 
 #include "common/errors.h"
 #include "common/logger.h"
@@ -293,24 +294,6 @@ private:
     qint64 m_maximum = 0;
 };
 
-QString rowText(const TPrintoutRow &row)
-{
-    const QString date = row.Date.isNull() ? QStringLiteral("          ")
-                                           : row.Date.date().toString(QStringLiteral("dd-MM-yyyy"));
-    return QStringLiteral("%1  %2  %3")
-        .arg(row.PrintoutNo.value_or(0), 4)
-        .arg(date, QDir::toNativeSeparators(row.File));
-}
-
-QString rowJson(const TPrintoutRow &row)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("PrintoutNo"), row.PrintoutNo.value_or(0));
-    o.insert(QStringLiteral("Date"), row.Date.isNull() ? QString() : row.Date.toQDateTime().toString(Qt::ISODate));
-    o.insert(QStringLiteral("File"), QDir::toNativeSeparators(row.File));
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
 QString resultJson(const QString &result, const QString &message, int rows, const QString &folder)
 {
     QJsonObject o;
@@ -415,7 +398,7 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     connection.CheckConnection();
 
     for (const TPrintoutRow &row : data.Rows())
-        out << (options.json ? rowJson(row) : rowText(row)) << "\n";
+        out << RowLine(row, options.json) << "\n";
     if (options.json) {
         const QString result = code == ExitOk ? QStringLiteral("ok")
                                : code == ExitCancelled ? QStringLiteral("cancelled")

@@ -1,6 +1,7 @@
 // velmor-cli list DIR [--fm]: opens an electronic-copy folder (or, with --fm, a
 // fiscal-memory folder) as the document window would and prints its rows.
 #include "commands.h"
+#include "rows.h"
 
 #include "common/errors.h"
 #include "common/streamprompt.h"
@@ -9,8 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace velmor::cli {
 
@@ -48,25 +47,6 @@ int usageError(const QString &text)
 {
     QTextStream(stderr) << text << "\nUżycie: velmor-cli list KATALOG [--fm]\n";
     return ExitUsage;
-}
-
-QString rowText(const TPrintoutRow &row)
-{
-    const QString date = row.Date.isNull() ? QStringLiteral("          ")
-                                           : row.Date.date().toString(QStringLiteral("dd-MM-yyyy"));
-    return QStringLiteral("%1  %2  %3")
-        .arg(row.PrintoutNo.value_or(0), 4)
-        .arg(date, QDir::toNativeSeparators(row.File));
-}
-
-QByteArray rowJson(const TPrintoutRow &row)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("PrintoutNo"), row.PrintoutNo.value_or(0));
-    o.insert(QStringLiteral("Date"), row.Date.isNull() ? QString()
-                                                       : row.Date.toQDateTime().toString(Qt::ISODate));
-    o.insert(QStringLiteral("File"), QDir::toNativeSeparators(row.File));
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -117,12 +97,8 @@ int runList(const GlobalOptions &options, const QStringList &args)
     }
 
     QTextStream out(stdout);
-    for (const TPrintoutRow &row : data.Rows()) {
-        if (options.json)
-            out << QString::fromUtf8(rowJson(row)) << "\n";
-        else
-            out << rowText(row) << "\n";
-    }
+    for (const TPrintoutRow &row : data.Rows())
+        out << RowLine(row, options.json) << "\n";
     out.flush();
     return prompt.errorShown() ? ExitError : ExitOk;
 }
