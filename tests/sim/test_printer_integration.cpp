@@ -6,11 +6,9 @@
 
 #include "common/logger.h"
 #include "common/prompt.h"
+#include "document/printerconnection.h"
 #include "printer/fprinter.h"
 #include "printer/replies.h"
-#include "transport/hub.h"
-#include "transport/qlxcommdevice.h"
-#include "transport/tcptransport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,25 +35,6 @@ struct LinkCase
 std::string caseName(const ::testing::TestParamInfo<LinkCase> &info)
 {
     return std::string(info.param.pty ? "Pty" : "Tcp") + (info.param.k17 ? "K17" : "Classic");
-}
-
-TPrinterLinkFactory linkFactory()
-{
-    return [](const TPrinterLinkRequest &r) -> std::unique_ptr<ITransport> {
-        switch (r.kind) {
-        case TPrinterLinkKind::lkTcp:
-            return std::make_unique<TTcpTransport>(r.host, quint16(r.port));
-        case TPrinterLinkKind::lkHub:
-            return std::make_unique<THubTransport>(HubAddress(), r.channelID, r.channelName, r.channelFlag,
-                                                   r.linkName);
-        case TPrinterLinkKind::lkSerial:
-        default: {
-            auto d = std::make_unique<TQLXCommDevice>();
-            d->SetPortName(r.portName);
-            return d;
-        }
-        }
-    };
 }
 
 QByteArray readAll(const QString &path)
@@ -93,7 +72,7 @@ protected:
             cfg.TCPHost = QStringLiteral("127.0.0.1");
             cfg.TCPPort = sim->tcpPort();
         }
-        auto p = std::make_unique<TFPrinter>(logger, prompt, linkFactory(), cfg);
+        auto p = std::make_unique<TFPrinter>(logger, prompt, MakePrinterLinkFactory({}), cfg);
         p->OpenPort(GetParam().pty ? sim->portPath() : QString());
         p->SetReadTimeouts(timeoutMs, timeoutMs);
         p->SetProtocolVersion(GetParam().k17 ? TProtocolVersion::prTALVERO_K17 : TProtocolVersion::prCLASSIC);
@@ -202,7 +181,7 @@ TEST_P(PrinterLink, EveryRecordKindDecoded)
         EXPECT_EQ(got[i].RecordType, stored.RecordType) << i;
         EXPECT_EQ(got[i].Year, stored.Year) << i;
         EXPECT_EQ(got[i].Day, stored.Day) << i;
-        if (PrinterDeviceData::isDailyReport(stored.RecordType)) {
+        if (IsDailyReportType(stored.RecordType)) {
             EXPECT_EQ(got[i].ReportNumber, stored.ReportNumber) << i;
             EXPECT_EQ(got[i].Total, stored.Total) << i;
         }

@@ -261,6 +261,18 @@ RFMRecord rateRecord(const QList<QByteArray> &rates, TDateTime when)
     return r;
 }
 
+// The device lines that daily files and the card's id file share, up to the creation time.
+void appendDeviceLines(QList<QString> &l, const GeneratorOptions &o, TDateTime created)
+{
+    l << QStringLiteral("Typ urządzenia: Drukarka fiskalna");
+    l << QStringLiteral("Rozmiar linii: ") + QString::number(o.lineLen);
+    l << QStringLiteral("Urządzenie: ") + QString::fromLatin1(o.model);
+    l << QStringLiteral("Nr unikatowy: ") + QString::fromLatin1(o.uniqueNo);
+    l << QStringLiteral("Wersja Kopii E: ") + QString::fromLatin1(o.eCopyVersion);
+    l << QStringLiteral("Nośnik Kopii E: Karta SD");
+    l << QStringLiteral("Plik utworzono: ") + dateTimeText(created);
+}
+
 // Header lines of a daily file; sizes and offsets are filled by the caller.
 QList<QByteArray> headerLines(const GeneratorOptions &o, const GeneratedReport &rep, int headerSize, int dataSize,
                               int totalSize, int tocPos, int tocSize, const QByteArray &signN,
@@ -274,13 +286,7 @@ QList<QByteArray> headerLines(const GeneratorOptions &o, const GeneratedReport &
     l << (QStringLiteral("Plik: ") + ReportFileName(rep.number)).leftJustified(o.lineLen + 8, QLatin1Char(' '));
     l << QStringLiteral("Zawartość pliku: Kopia elektroniczna wydruków");
     l << QStringLiteral("Wersja pliku: 1.00.000");
-    l << QStringLiteral("Typ urządzenia: Drukarka fiskalna");
-    l << QStringLiteral("Rozmiar linii: ") + n(o.lineLen);
-    l << QStringLiteral("Urządzenie: ") + QString::fromLatin1(o.model);
-    l << QStringLiteral("Nr unikatowy: ") + QString::fromLatin1(o.uniqueNo);
-    l << QStringLiteral("Wersja Kopii E: ") + QString::fromLatin1(o.eCopyVersion);
-    l << QStringLiteral("Nośnik Kopii E: Karta SD");
-    l << QStringLiteral("Plik utworzono: ") + dateTimeText(rep.date);
+    appendDeviceLines(l, o, rep.date);
     l << QStringLiteral("Nr raportu: ") + n(rep.number);
     l << QStringLiteral("Data raportu: ") + dateTimeText(rep.date);
     l << QStringLiteral("Data wydruku od: ") + dateTimeText(rep.firstPrintoutDate);
@@ -388,13 +394,7 @@ CardEntryText cardEntry(const GeneratorOptions &o, const GeneratedCard &c, const
     l << QStringLiteral("Plik: id.txt");
     l << QStringLiteral("Zawartość pliku: Identyfikator nośnika");
     l << QStringLiteral("Wersja pliku: ") + QString::fromLatin1(c.version);
-    l << QStringLiteral("Typ urządzenia: Drukarka fiskalna");
-    l << QStringLiteral("Rozmiar linii: ") + n(o.lineLen);
-    l << QStringLiteral("Urządzenie: ") + QString::fromLatin1(o.model);
-    l << QStringLiteral("Nr unikatowy: ") + QString::fromLatin1(o.uniqueNo);
-    l << QStringLiteral("Wersja Kopii E: ") + QString::fromLatin1(o.eCopyVersion);
-    l << QStringLiteral("Nośnik Kopii E: Karta SD");
-    l << QStringLiteral("Plik utworzono: ") + dateTimeText(c.openDate);
+    appendDeviceLines(l, o, c.openDate);
     l << QStringLiteral("Etykieta karty: ") + n(c.cardNo);
     l << QStringLiteral("Data otwarcia: ") + dateTimeText(c.openDate);
     l << QStringLiteral("Data raportu od: ") + dateTimeText(c.firstReportDate);
