@@ -2,6 +2,7 @@
 // command line. Status texts and progress go to standard error (a progress bar on a
 // terminal), the rows the run produced to standard output.
 #include "commands.h"
+#include "cliprompt.h"
 #include "rows.h"
 
 #include "common/errors.h"
@@ -188,15 +189,6 @@ std::optional<ImportArgs> parseArgs(const QStringList &args, QString &error)
     return r;
 }
 
-TStreamPrompt::Policy policyFor(const GlobalOptions &options)
-{
-    if (options.answer > 0)
-        return TStreamPrompt::Policy::AlwaysYes;
-    if (options.answer < 0)
-        return TStreamPrompt::Policy::AlwaysNo;
-    return TStreamPrompt::Policy::DefaultButton;
-}
-
 // Ctrl-C sets the driver's cancel token; the handler only stores to an atomic.
 std::atomic<CancelToken *> g_interruptToken{nullptr};
 std::atomic<bool> g_interrupted{false};
@@ -213,23 +205,16 @@ extern "C" void onInterrupt(int)
 // The operator's prompt for the run: questions answered by the flags, the cancel questions
 // answered "Tak" once Ctrl-C was pressed, and a note of every error box shown (the data set
 // reports some failures that way while keeping what it has).
-class TImportPrompt : public IOperatorPrompt
+class TImportPrompt : public TErrorWatchPrompt
 {
 public:
-    explicit TImportPrompt(IOperatorPrompt &inner) : m_inner(inner) {}
+    using TErrorWatchPrompt::TErrorWatchPrompt;
     int show(const PromptMessage &message) override
     {
         if (g_interrupted.load() && (message.text == kCancelRead || message.text == kCancelTransfer))
             return mrYes;
-        if (message.type == TMsgDlgType::mtError || message.caption == QStringLiteral("Błąd"))
-            m_errorShown = true;
-        return m_inner.show(message);
+        return TErrorWatchPrompt::show(message);
     }
-    bool errorShown() const { return m_errorShown; }
-
-private:
-    IOperatorPrompt &m_inner;
-    bool m_errorShown = false;
 };
 
 // Status and progress on standard error: one redrawn line with a bar on a terminal, plain
@@ -343,7 +328,7 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     if (!options.logDir.isEmpty())
         log.Start(options.logDir);
 
-    TStreamPrompt streamPrompt(policyFor(options));
+    TStreamPrompt streamPrompt(PolicyFor(options));
     TImportPrompt prompt(streamPrompt);
     TFPrinter printer(log, prompt, {}, TFPrinterConfig::from(config));
     TPrinterConnection printerLink(printer);

@@ -1,6 +1,7 @@
 // velmor-cli list DIR [--fm]: opens an electronic-copy folder (or, with --fm, a
 // fiscal-memory folder) as the document window would and prints its rows.
 #include "commands.h"
+#include "cliprompt.h"
 #include "rows.h"
 
 #include "common/errors.h"
@@ -14,34 +15,6 @@
 namespace velmor::cli {
 
 namespace {
-
-// Remembers whether an error box was shown: the data set reports some failures that way
-// and keeps what it listed, while a script needs a failing exit code.
-class TErrorWatchPrompt : public IOperatorPrompt
-{
-public:
-    explicit TErrorWatchPrompt(IOperatorPrompt &inner) : m_inner(inner) {}
-    int show(const PromptMessage &message) override
-    {
-        if (message.type == TMsgDlgType::mtError || message.caption == QStringLiteral("Błąd"))
-            m_errorShown = true;
-        return m_inner.show(message);
-    }
-    bool errorShown() const { return m_errorShown; }
-
-private:
-    IOperatorPrompt &m_inner;
-    bool m_errorShown = false;
-};
-
-TStreamPrompt::Policy policyFor(const GlobalOptions &options)
-{
-    if (options.answer > 0)
-        return TStreamPrompt::Policy::AlwaysYes;
-    if (options.answer < 0)
-        return TStreamPrompt::Policy::AlwaysNo;
-    return TStreamPrompt::Policy::DefaultButton;
-}
 
 int usageError(const QString &text)
 {
@@ -82,7 +55,7 @@ int runList(const GlobalOptions &options, const QStringList &args)
     if (!options.archiveDir.isEmpty())
         config.SaveDirectory = options.archiveDir;
 
-    TStreamPrompt streamPrompt(policyFor(options));
+    TStreamPrompt streamPrompt(PolicyFor(options));
     TErrorWatchPrompt prompt(streamPrompt);
     TPrintoutsData data(config, prompt);
     data.FSourceIndex = fm ? FMData : SDCard;

@@ -87,10 +87,10 @@ int TGuiPrompt::showOnGuiThread(const PromptMessage &message)
     const int defaultResult = DefaultButtonResult(message.buttons, message.defaultButton);
     QHash<QAbstractButton *, int> results;
     for (int code : order) {
-        const TButtonSpec *spec = SpecFor(code);
-        if (!spec)
+        const TButtonSpec *def = SpecFor(code);
+        if (!def)
             continue;
-        QAbstractButton *button = box.addButton(QString::fromUtf8(spec->caption), spec->role);
+        QAbstractButton *button = box.addButton(QString::fromUtf8(def->caption), def->role);
         results.insert(button, code);
         if (code == defaultResult)
             box.setDefaultButton(qobject_cast<QPushButton *>(button));

@@ -172,7 +172,7 @@ void TQorSBMainForm::FormCreate()
 
 void TQorSBMainForm::createActions()
 {
-    struct Spec
+    struct ActionDef
     {
         const char *name;
         const char *caption;
@@ -180,7 +180,7 @@ void TQorSBMainForm::createActions()
         QKeySequence key;
         std::function<void()> run;
     };
-    const Spec specs[] = {
+    const ActionDef actionDefs[] = {
         {"acNew", "Nowy", QStyle::SP_FileIcon, QKeySequence::New, [this] { acNewExecute(); }},
         {"acOpen", "Otwórz", QStyle::SP_DialogOpenButton, QKeySequence::Open, [this] { acOpenExecute(); }},
         {"acOpenECopyData", "Otwórz katalog kopii elektronicznej", QStyle::SP_DirOpenIcon, {},
@@ -206,7 +206,7 @@ void TQorSBMainForm::createActions()
         {"acOpenMenu", "Otwórz", QStyle::SP_DialogOpenButton, {},
          [this] { m_openPopup->popup(QCursor::pos()); }},
     };
-    for (const Spec &s : specs) {
+    for (const ActionDef &s : actionDefs) {
         auto *a = new QAction(style()->standardIcon(s.icon), QString::fromUtf8(s.caption), this);
         a->setObjectName(QString::fromLatin1(s.name));
         if (!s.key.isEmpty())

@@ -46,15 +46,15 @@ struct FieldSpec
 
 // Reads the fields; with all valid and forming a real date-time returns it. anyNonZero
 // tells whether some field read as a non-zero number.
-std::optional<TDateTime> decodeFields(const QString &s, const FieldSpec (&spec)[6], bool *anyNonZero = nullptr)
+std::optional<TDateTime> decodeFields(const QString &s, const FieldSpec (&fields)[6], bool *anyNonZero = nullptr)
 {
     int v[6] = {0, 0, 0, 0, 0, 0};
     bool ok = true;
     bool nonZero = false;
     for (int i = 0; i < 6; ++i) {
-        if (spec[i].len == 0)
+        if (fields[i].len == 0)
             continue;
-        const auto f = fieldAt(s, spec[i].pos, spec[i].len);
+        const auto f = fieldAt(s, fields[i].pos, fields[i].len);
         if (!f) {
             ok = false;
             continue;
