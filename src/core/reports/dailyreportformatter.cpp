@@ -117,7 +117,13 @@ void TDailyReportFormatter::SaveAllItems()
     TAtomicFileBatch batch;
     FBatch = &batch;
     const auto detach = qScopeGuard([this] { FBatch = nullptr; });
-    saveAllItems();
+    try {
+        saveAllItems();
+    } catch (...) {
+        // Files finished before the failure are kept, as when each was saved on its own.
+        batch.commit();
+        throw;
+    }
     batch.commit();
 }
 
