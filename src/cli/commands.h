@@ -1,6 +1,7 @@
 #pragma once
 // velmor-cli commands; each lives in its own cmd_*.cpp. Exit codes: 0 success, 1 error
-// (Polish message on stderr), 2 usage error, 3 cancelled.
+// (Polish message on stderr), 2 usage error, 3 cancelled. "--help" and "--version" are
+// answered by the dispatch; a command never sees "--help" or "-h".
 
 #include <QStringList>
 #include <QTextStream>
@@ -25,8 +26,10 @@ struct Command
     int (*run)(const GlobalOptions &options, const QStringList &args);
 };
 
-// Each command file registers itself here.
+// The table of commands with their usage lines (main.cpp).
 const QList<Command> &allCommands();
+// The command of that name; nullptr when there is none.
+const Command *FindCommand(const QString &name);
 
 int runReport(const GlobalOptions &options, const QStringList &args);
 int runList(const GlobalOptions &options, const QStringList &args);

@@ -1,7 +1,13 @@
 // velmor-cli: the headless front end for scripts and batch archiving.
 #include "commands.h"
+#include "usage.h"
+
+#include "config/programversion.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <optional>
 
 namespace velmor::cli {
 
@@ -22,58 +28,79 @@ const QList<Command> &allCommands()
     return commands;
 }
 
+const Command *FindCommand(const QString &name)
+{
+    const QList<Command> &commands = allCommands();
+    const auto it = std::find_if(commands.begin(), commands.end(),
+                                 [&name](const Command &c) { return name == QLatin1String(c.name); });
+    return it == commands.end() ? nullptr : &*it;
+}
+
 } // namespace velmor::cli
 
 using namespace velmor::cli;
 
-static int usage()
+namespace {
+
+int printOut(const QString &text)
 {
-    QTextStream err(stderr);
-    err << "Użycie: velmor-cli [--config PLIK] [--archive KATALOG] [--log KATALOG] [--yes|--no] [--json] "
-           "<polecenie> [opcje]\n";
-    for (const auto &c : allCommands())
-        err << "  " << c.usage << "\n";
-    return ExitUsage;
+    QTextStream(stdout) << text;
+    return ExitOk;
 }
+
+// Takes the options before the command off args. Returns the exit code when the program
+// ends here (help, version, a bad option).
+std::optional<int> takeGlobalOptions(QStringList &args, GlobalOptions &options)
+{
+    while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
+        const QString opt = args.takeFirst();
+        QString *value = nullptr;
+        if (IsHelpOption(opt))
+            return printOut(ProgramUsage());
+        if (opt == QLatin1String("--version"))
+            return printOut(QStringLiteral("velmor-cli %1\n").arg(velmor::ProgramVersion()));
+        if (opt == QLatin1String("--config"))
+            value = &options.configFile;
+        else if (opt == QLatin1String("--archive"))
+            value = &options.archiveDir;
+        else if (opt == QLatin1String("--log"))
+            value = &options.logDir;
+        else if (opt == QLatin1String("--yes"))
+            options.answer = 1;
+        else if (opt == QLatin1String("--no"))
+            options.answer = -1;
+        else if (opt == QLatin1String("--json"))
+            options.json = true;
+        else
+            return UsageError(QStringLiteral("Nieznana opcja: %1").arg(opt));
+        if (value) {
+            if (args.isEmpty())
+                return UsageError(QStringLiteral("Brak wartości opcji %1").arg(opt));
+            *value = args.takeFirst();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmor-cli"));
+    QCoreApplication::setApplicationVersion(velmor::ProgramVersion());
     QStringList args = app.arguments().mid(1);
     GlobalOptions options;
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-        const QString opt = args.takeFirst();
-        auto value = [&](QString &out) {
-            if (args.isEmpty())
-                return false;
-            out = args.takeFirst();
-            return true;
-        };
-        if (opt == QLatin1String("--config")) {
-            if (!value(options.configFile))
-                return usage();
-        } else if (opt == QLatin1String("--archive")) {
-            if (!value(options.archiveDir))
-                return usage();
-        } else if (opt == QLatin1String("--log")) {
-            if (!value(options.logDir))
-                return usage();
-        } else if (opt == QLatin1String("--yes")) {
-            options.answer = 1;
-        } else if (opt == QLatin1String("--no")) {
-            options.answer = -1;
-        } else if (opt == QLatin1String("--json")) {
-            options.json = true;
-        } else {
-            return usage();
-        }
-    }
+    if (const std::optional<int> done = takeGlobalOptions(args, options))
+        return *done;
     if (args.isEmpty())
-        return usage();
-    const QString name = args.takeFirst();
-    for (const auto &c : allCommands())
-        if (name == QLatin1String(c.name))
-            return c.run(options, args);
-    return usage();
+        return UsageError(QString());
+    const Command *command = FindCommand(args.first());
+    if (!command)
+        return UsageError(QStringLiteral("Nieznane polecenie: %1").arg(args.first()));
+    args.removeFirst();
+    // Every command answers --help the same way, before it looks at its other arguments.
+    if (std::any_of(args.begin(), args.end(), IsHelpOption))
+        return printOut(CommandUsage(QString::fromLatin1(command->name)));
+    return command->run(options, args);
 }

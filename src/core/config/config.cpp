@@ -19,6 +19,7 @@ namespace {
 const QString kRootName = QStringLiteral("Config");
 const QString kFileName = QStringLiteral("config.xml");
 const QString kFolderName = QStringLiteral("Talvero/");
+const QString kLogFolderName = QStringLiteral("velmor/log/");
 
 using Field = std::variant<QString TConfigSettings::*, qint32 TConfigSettings::*, bool TConfigSettings::*,
                            double TConfigSettings::*>;
@@ -124,6 +125,14 @@ QString withSeparator(QString path)
     )
         path += QLatin1Char('/');
     return path;
+}
+
+// A drive letter or a backslash: a folder the program stored while running on Windows.
+[[maybe_unused]] bool isWindowsPath(const QString &path)
+{
+    const bool drive = path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter()
+                       && path.at(0).unicode() < 0x80;
+    return drive || path.contains(QLatin1Char('\\'));
 }
 
 // Applies one attribute; false when its text does not convert to the field's type.
@@ -241,6 +250,27 @@ QString TConfig::SharedDocumentsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+QString TConfig::DefaultLogFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : withSeparator(data) + kLogFolderName;
+}
+
+QString TConfig::LocalFolder(const QString &stored)
+{
+#ifdef Q_OS_WIN
+    return stored;
+#else
+    return isWindowsPath(stored) ? QString() : stored;
+#endif
+}
+
+QString TConfig::GetLogFolder() const
+{
+    const QString folder = LocalFolder(LogFolder);
+    return folder.trimmed().isEmpty() ? DefaultLogFolder() : withSeparator(folder);
+}
+
 QString TConfig::GetConfigPath() const
 {
     const QString shared = SharedDocumentsFolder();
@@ -251,7 +281,8 @@ QString TConfig::GetConfigPath() const
 
 QString TConfig::GetDataPath() const
 {
-    const QString result = SaveDirectory.isEmpty() ? GetConfigPath() : withSeparator(SaveDirectory) + kFolderName;
+    const QString saveDirectory = LocalFolder(SaveDirectory);
+    const QString result = saveDirectory.isEmpty() ? GetConfigPath() : withSeparator(saveDirectory) + kFolderName;
     if (m_log) {
         m_log->Log(QStringLiteral("GetDataPath"), QStringLiteral("Config.SaveDirectory:") + SaveDirectory);
         m_log->Log(QStringLiteral("GetDataPath"), QStringLiteral("Result:") + result);
@@ -267,7 +298,7 @@ QString TConfig::GetHelpFileName() const
 void TConfig::ApplyLogSetting(TLogger &log) const
 {
     if (LogEnabled)
-        log.Start(LogFolder);
+        log.Start(GetLogFolder());
     else
         log.Stop();
 }

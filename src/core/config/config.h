@@ -70,11 +70,22 @@ public:
     // The help file beside the executable (a file name).
     QString GetHelpFileName() const;
 
+    // The folder of the communication log: LogFolder, or DefaultLogFolder when it is empty
+    // or a Windows path on this platform. Ends in '/'.
+    QString GetLogFolder() const;
+
     // VELMOR_SHARED_DOCS when set, else the user's Documents folder; empty when neither exists.
     static QString SharedDocumentsFolder();
+    // "log/" under the program's data folder of the platform.
+    static QString DefaultLogFolder();
+    // A stored folder as this platform can use it: empty when it is a Windows path ("C:\",
+    // "D:\Arch", "\\server\share") and the program does not run on Windows, so that
+    // such a setting falls back to its default instead of becoming a folder named "C:\"
+    // in the working folder. The stored setting itself is kept and written back unchanged.
+    static QString LocalFolder(const QString &stored);
 
     void setLogger(TLogger *log) { m_log = log; }
-    // Starts or stops the log as LogEnabled and LogFolder say.
+    // Starts or stops the log as LogEnabled and GetLogFolder say.
     void ApplyLogSetting(TLogger &log) const;
 
 private:

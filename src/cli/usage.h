@@ -1,0 +1,20 @@
+#pragma once
+// The usage texts of velmor-cli, one place for the dispatch and the commands.
+
+#include "commands.h"
+
+namespace velmor::cli {
+
+// "--help" or "-h".
+bool IsHelpOption(const QString &arg);
+
+// The synopsis with the global options and one line per command.
+QString ProgramUsage();
+// "Użycie: velmor-cli " and the command's line; empty for an unknown command.
+QString CommandUsage(const QString &command);
+
+// The message and the usage (of the command, or of the program when command is empty) on
+// standard error; returns ExitUsage.
+int UsageError(const QString &message, const QString &command = QString());
+
+} // namespace velmor::cli
