@@ -8,6 +8,7 @@
 
 #include "common/logger.h"
 #include "config/config.h"
+#include "config/programversion.h"
 #include "document/connection.h"
 #include "document/printerconnection.h"
 #include "printer/fprinter.h"
@@ -27,9 +28,19 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    const char *const usage = "użycie: velmor [--demo-seconds N]\n"
+                              "        velmor --help | --version\n";
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (arguments.contains(QStringLiteral("--version"))) {
+        std::printf("velmor %s\n", ProgramVersion().toUtf8().constData());
+        return 0;
+    }
     const int demoSeconds = gui::DemoSecondsFromArguments(arguments);
     if (demoSeconds == -2) {
-        std::fprintf(stderr, "użycie: velmor [--demo-seconds N]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     QApplication app(argc, argv);

@@ -52,7 +52,7 @@ int runPrinter(const QStringList &args)
                           &badRecord, &faultFile, &foreign})
         p.addOption(*o);
     if (!p.parse(QStringList{QStringLiteral("velmor-sim printer")} + args)) {
-        err << p.errorText() << "\n";
+        err << p.errorText() << "\n" << p.helpText();
         return 2;
     }
     if (p.isSet(QStringLiteral("help"))) {

@@ -1,6 +1,9 @@
 #pragma once
 // velmor-sim commands; each lives in its own cmd_*.cpp and receives the arguments after its name.
+// "--help" and "--version" of the program are answered by main.cpp; so is a command's "--help"
+// unless the command lists its options itself.
 
+#include <QList>
 #include <QStringList>
 
 namespace velmor::sim {
@@ -8,5 +11,15 @@ namespace velmor::sim {
 int runMakeData(const QStringList &args);
 int runPrinter(const QStringList &args);
 int runHub(const QStringList &args);
+
+struct Command
+{
+    const char *name;
+    const char *usage;
+    int (*run)(const QStringList &args);
+    bool ownHelp; // answers "--help" with its full option list
+};
+
+const QList<Command> &allCommands();
 
 } // namespace velmor::sim
