@@ -324,3 +324,102 @@ TEST_F(ConfigTest, ApplyLogSettingStartsAndStops)
     config.ApplyLogSetting(log);
     EXPECT_FALSE(log.IsActive());
 }
+
+namespace {
+
+// Windows paths meet the platform folders: the data folder and the working folder of the
+// run are temporary, so that a folder created literally as "C:\" would be seen.
+class ConfigWindowsPathTest : public ConfigTest
+{
+protected:
+    void SetUp() override
+    {
+        ConfigTest::SetUp();
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data().toUtf8());
+        m_oldCurrent = QDir::currentPath();
+        ASSERT_TRUE(QDir().mkpath(work()));
+        ASSERT_TRUE(QDir::setCurrent(work()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_oldCurrent);
+        if (m_oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldData);
+        ConfigTest::TearDown();
+    }
+    QString data() const { return m_dir.filePath(QStringLiteral("data")); }
+    QString work() const { return m_dir.filePath(QStringLiteral("work")); }
+    QString defaultLog() const { return data() + QStringLiteral("/velmor/log/"); }
+
+    QByteArray m_oldData;
+    QString m_oldCurrent;
+};
+
+} // namespace
+
+TEST_F(ConfigWindowsPathTest, WindowsFoldersFallBackToThePlatformFolders)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows paths are native there";
+#endif
+    EXPECT_EQ(TConfig::DefaultLogFolder(), defaultLog());
+    // Stored folder, whether it names nothing here, and the log folder it gives.
+    const struct
+    {
+        QString stored;
+        bool windows;
+        QString logFolder;
+    } cases[] = {
+        {QStringLiteral("C:\\"), true, defaultLog()},
+        {QStringLiteral("D:\\Logi\\Velmor"), true, defaultLog()},
+        {QStringLiteral("c:/logi"), true, defaultLog()},
+        {QStringLiteral("C:"), true, defaultLog()},
+        {QStringLiteral("\\\\serwer\\logi"), true, defaultLog()},
+        {QStringLiteral("logi\\kasa"), true, defaultLog()},
+        {QString(), false, defaultLog()},
+        {QStringLiteral("  "), false, defaultLog()},
+        {QStringLiteral("/var/log/velmor"), false, QStringLiteral("/var/log/velmor/")},
+        {QStringLiteral("/var/log/velmor/"), false, QStringLiteral("/var/log/velmor/")},
+        {QStringLiteral("logi/kasa:1"), false, QStringLiteral("logi/kasa:1/")},
+    };
+    TConfig config(app());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.stored));
+        EXPECT_EQ(TConfig::LocalFolder(c.stored), c.windows ? QString() : c.stored);
+        config.LogFolder = c.stored;
+        EXPECT_EQ(config.GetLogFolder(), c.logFolder);
+        config.SaveDirectory = c.stored;
+        if (c.windows) {
+            EXPECT_EQ(config.GetDataPath(), config.GetConfigPath());
+        }
+    }
+}
+
+TEST_F(ConfigWindowsPathTest, FileWrittenOnWindowsIsUsedAndKept)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows paths are native there";
+#endif
+    const QByteArray attributes = "LastDir=\"C:\\Users\\kasa\\CDData\" Directory=\"E:\\Auto\" "
+                                  "SaveDirectory=\"D:\\Archiwum\" LogEnabled=\"true\" LogFolder=\"C:\\\"";
+    writeFile(sharedFile(), configXml(attributes));
+    {
+        TConfig config(app());
+        EXPECT_EQ(config.LogFolder, QStringLiteral("C:\\"));
+        EXPECT_EQ(config.GetDataPath(), docs() + QStringLiteral("/Talvero/"));
+        TLogger log;
+        config.ApplyLogSetting(log);
+        ASSERT_TRUE(log.IsActive());
+        EXPECT_EQ(QFileInfo(log.LogName()).absolutePath() + QLatin1Char('/'), defaultLog());
+        log.Log(QStringLiteral("test"), "entry");
+        EXPECT_TRUE(readFile(log.LogName()).contains("test  entry"));
+    }
+    // Nothing was created under the Windows names, and the file keeps them for Windows.
+    EXPECT_TRUE(QDir(work()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    const QByteArray saved = readFile(sharedFile());
+    for (const QByteArray &attribute : attributes.split(' '))
+        EXPECT_TRUE(saved.contains(attribute)) << attribute.constData();
+}
