@@ -88,7 +88,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmor-cli"));
-    QCoreApplication::setApplicationVersion(velmor::ProgramVersion());
     QStringList args = app.arguments().mid(1);
     GlobalOptions options;
     if (const std::optional<int> done = takeGlobalOptions(args, options))

@@ -3,7 +3,6 @@
 // "--help" and "--version" of the program are answered by main.cpp; so is a command's "--help"
 // unless the command lists its options itself.
 
-#include <QList>
 #include <QStringList>
 
 namespace velmor::sim {
@@ -11,15 +10,5 @@ namespace velmor::sim {
 int runMakeData(const QStringList &args);
 int runPrinter(const QStringList &args);
 int runHub(const QStringList &args);
-
-struct Command
-{
-    const char *name;
-    const char *usage;
-    int (*run)(const QStringList &args);
-    bool ownHelp; // answers "--help" with its full option list
-};
-
-const QList<Command> &allCommands();
 
 } // namespace velmor::sim

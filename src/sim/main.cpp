@@ -8,7 +8,17 @@
 
 #include <algorithm>
 
-namespace velmor::sim {
+using namespace velmor::sim;
+
+namespace {
+
+struct Command
+{
+    const char *name;
+    const char *usage;
+    int (*run)(const QStringList &args);
+    bool ownHelp; // answers "--help" with its full option list
+};
 
 const QList<Command> &allCommands()
 {
@@ -22,12 +32,6 @@ const QList<Command> &allCommands()
     };
     return commands;
 }
-
-} // namespace velmor::sim
-
-using namespace velmor::sim;
-
-namespace {
 
 bool isHelpOption(const QString &arg)
 {
@@ -80,7 +84,6 @@ int main(int argc, char **argv)
     argv[0] = programName.data();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmor-sim"));
-    QCoreApplication::setApplicationVersion(velmor::ProgramVersion());
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usageError(QString());

@@ -76,7 +76,7 @@ public:
 
     // VELMOR_SHARED_DOCS when set, else the user's Documents folder; empty when neither exists.
     static QString SharedDocumentsFolder();
-    // "log/" under the program's data folder of the platform.
+    // "velmor/log/" under the user's data folder of the platform (~/.local/share).
     static QString DefaultLogFolder();
     // A stored folder as this platform can use it: empty when it is a Windows path ("C:\",
     // "D:\Arch", "\\server\share") and the program does not run on Windows, so that
