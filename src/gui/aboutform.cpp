@@ -1,5 +1,7 @@
 #include "aboutform.h"
 
+#include "config/programversion.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +16,7 @@ TQorSBAboutForm::TQorSBAboutForm(QWidget *parent) : QDialog(parent)
     setProperty("helpKeyword", QStringLiteral("O programie"));
 
     auto *layout = new QVBoxLayout(this);
-    m_header = new QLabel(QStringLiteral("TALVERO SA Velmor ") + QLatin1String(kProgramVersion), this);
+    m_header = new QLabel(QStringLiteral("TALVERO SA Velmor ") + ProgramVersion(), this);
     QFont font = m_header->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);

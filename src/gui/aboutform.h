@@ -7,8 +7,6 @@ class QLabel;
 
 namespace velmor::gui {
 
-inline constexpr const char *kProgramVersion = "2.6.1";
-
 class TQorSBAboutForm : public QDialog
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "common/messages.h"
 #include "config/config.h"
+#include "config/programversion.h"
 #include "document/connection.h"
 
 #include <QAction>
@@ -155,7 +156,7 @@ TQorSBMainForm::~TQorSBMainForm()
 
 void TQorSBMainForm::FormCreate()
 {
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(QStringLiteral("TALVERO Velmor ") + ProgramVersion());
     setWindowIcon(ProgramIcon());
     setProperty(kHelpKeywordProperty, QString::fromUtf8(kHelpKeyword));
     FAutoDownloadForm = nullptr;

@@ -125,7 +125,6 @@ public:
 
     bool isHiddenToTray() const { return m_hiddenToTray; }
 
-    static constexpr const char *kCaption = "TALVERO Velmor 2.6.1";
     static constexpr const char *kHelpKeyword = "O programie";
 
 Q_SIGNALS:
