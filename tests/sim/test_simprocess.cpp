@@ -143,7 +143,7 @@ TEST(SimProgram, HubChannelEndToEnd)
                                     {QStringLiteral("hub"), QStringLiteral("--device"),
                                      QStringLiteral("127.0.0.1:%1").arg(printer.tcpPort()), QStringLiteral("--listen"),
                                      QStringLiteral("127.0.0.1:0"), QStringLiteral("--seconds"), QStringLiteral("60")},
-                                    QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"));
+                                    QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)\\n"));
         ASSERT_TRUE(m.hasMatch());
         const velmor::test::ScopedEnv hubVariable("VELMOR_HUB", m.captured(1).toLatin1());
         {
