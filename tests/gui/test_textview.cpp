@@ -1,4 +1,5 @@
 #include "gui_env.h"
+#include "waiting.h"
 
 #include "textload.h"
 #include "textviewform.h"
@@ -14,6 +15,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmor;
 using namespace velmor::gui;
@@ -121,15 +127,121 @@ TEST(TextView, LargeTextFileIsCappedAndReadOnly)
     EXPECT_TRUE(view.editor()->toPlainText().startsWith(QStringLiteral("0001 PARAGON FISKALNY")));
 }
 
+namespace {
+
+// A named pipe the test writes: a view's reader waits in it, so the test decides when the
+// read may go on, and sees when the reader has let go of the file.
+class FeedPipe
+{
+public:
+    explicit FeedPipe(const QString &path) : m_path(path)
+    {
+        m_ok = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+    ~FeedPipe() { closeWriter(); }
+    bool ok() const { return m_ok; }
+    QString path() const { return m_path; }
+
+    // Opens the writing end once a reader has the pipe open.
+    bool waitForReader()
+    {
+        return velmor::test::WaitFor([this] {
+            m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+            return m_fd >= 0;
+        });
+    }
+    // Less than the pipe holds, so this never waits; more than the reader's first look.
+    bool feed() const
+    {
+        const QByteArray zeros(32 * 1024, '\0');
+        return ::write(m_fd, zeros.constData(), size_t(zeros.size())) == zeros.size();
+    }
+    // The pipe has not ended: only the reader giving up closes its end.
+    bool waitUntilReaderClosed() const
+    {
+        return velmor::test::WaitFor([this] {
+            pollfd p{m_fd, POLLOUT, 0};
+            return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0;
+        });
+    }
+    void closeWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+    int m_fd = -1;
+};
+
+// Small enough that the first look at the file needs only part of what FeedPipe::feed gives.
+TTextLoadLimits SmallSniff()
+{
+    TTextLoadLimits limits;
+    limits.sniffBytes = 512;
+    return limits;
+}
+
+// Waits until the reader threads started since `before` have ended and what they left in the
+// event queue has been handled.
+bool WaitForReadersToEnd(int before)
+{
+    const bool ended = QTest::qWaitFor([before] { return velmor::test::ThreadCount() <= before; },
+                                       velmor::test::kHangGuardMs);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ended;
+}
+
+} // namespace
+
+// A window closed while its reader is inside the file: the reader stops without reading on,
+// and its finish, arriving after the window is gone, touches nothing.
 TEST(TextView, ClosingDuringLoadIsSafe)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "a.bin", QByteArray(8 * 1024 * 1024, '\0'));
-    for (int i = 0; i < 3; ++i) {
-        auto *view = new TQorSBTextViewForm;
-        view->LoadFile(path);
-        view->LoadFile(path); // a second load replaces the first
-        delete view;
-    }
-    QTest::qWait(200); // the cancelled readers finish and clean up behind the windows
+    FeedPipe pipe(dir.filePath(QStringLiteral("pamiec.bin")));
+    ASSERT_TRUE(pipe.ok());
+    const int threadsBefore = velmor::test::ThreadCount();
+
+    auto *view = new TQorSBTextViewForm(nullptr, SmallSniff());
+    QSignalSpy loaded(view, &TQorSBTextViewForm::loaded);
+    view->LoadFile(pipe.path());
+    ASSERT_TRUE(pipe.waitForReader());
+    delete view;
+    ASSERT_TRUE(pipe.feed());
+    EXPECT_TRUE(pipe.waitUntilReaderClosed());
+    pipe.closeWriter();
+    EXPECT_TRUE(WaitForReadersToEnd(threadsBefore));
+    EXPECT_EQ(loaded.count(), 0);
+}
+
+// A second file opened while the first is still being read: the first read's late result
+// never replaces the second file on screen.
+TEST(TextView, ReplacedLoadNeverShows)
+{
+    QTemporaryDir dir;
+    FeedPipe pipe(dir.filePath(QStringLiteral("pierwszy.bin")));
+    ASSERT_TRUE(pipe.ok());
+    const QString second = WriteFile(dir, QStringLiteral("drugi.txt"), "DRUGI PLIK\r\n");
+    const int threadsBefore = velmor::test::ThreadCount();
+
+    TQorSBTextViewForm view(nullptr, SmallSniff());
+    QSignalSpy loaded(&view, &TQorSBTextViewForm::loaded);
+    view.LoadFile(pipe.path());
+    ASSERT_TRUE(pipe.waitForReader());
+    view.LoadFile(second);
+    ASSERT_TRUE(loaded.wait(velmor::test::kHangGuardMs));
+
+    ASSERT_TRUE(pipe.feed());
+    EXPECT_TRUE(pipe.waitUntilReaderClosed());
+    pipe.closeWriter();
+    EXPECT_TRUE(WaitForReadersToEnd(threadsBefore));
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(view.editor()->toPlainText(), QStringLiteral("DRUGI PLIK\n"));
+    EXPECT_EQ(view.fileName(), second);
+    EXPECT_FALSE(view.isLoading());
 }

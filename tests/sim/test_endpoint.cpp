@@ -1,5 +1,6 @@
 // The device side of the line: TCP and pseudo-terminal, pacing, hang-up.
 #include "endpoint.h"
+#include "waiting.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -14,16 +15,17 @@
 
 using namespace velmor::sim;
 using Result = DeviceEndpoint::ReadResult;
+using velmor::test::kHangGuardMs;
 
 namespace {
 
-// Reads on the endpoint until `want` bytes arrived or 3 s passed.
+// Reads on the endpoint until `want` bytes arrived (or the hang guard ran out).
 QByteArray collect(DeviceEndpoint &ep, int want)
 {
     QByteArray got;
     QElapsedTimer t;
     t.start();
-    while (got.size() < want && t.elapsed() < 3000)
+    while (got.size() < want && t.elapsed() < kHangGuardMs)
         ep.read(got, 100);
     return got;
 }
@@ -70,26 +72,26 @@ TEST(DeviceEndpoint, TcpClientsComeGoAndTheNewestWins)
 
     QTcpSocket a;
     a.connectToHost(QStringLiteral("127.0.0.1"), ep->tcpPort());
-    ASSERT_TRUE(a.waitForConnected(2000));
+    ASSERT_TRUE(a.waitForConnected(kHangGuardMs));
     QByteArray got;
-    EXPECT_EQ(ep->read(got, 2000), Result::NewPeer);
+    EXPECT_EQ(ep->read(got, kHangGuardMs), Result::NewPeer);
     a.write("hello");
     a.flush();
     EXPECT_EQ(collect(*ep, 5), "hello");
     EXPECT_TRUE(ep->write("world"));
-    ASSERT_TRUE(a.waitForReadyRead(2000));
+    ASSERT_TRUE(a.waitForReadyRead(kHangGuardMs));
     EXPECT_EQ(a.readAll(), "world");
 
     QTcpSocket b;
     b.connectToHost(QStringLiteral("127.0.0.1"), ep->tcpPort());
-    ASSERT_TRUE(b.waitForConnected(2000));
-    EXPECT_EQ(ep->read(got, 2000), Result::NewPeer);
+    ASSERT_TRUE(b.waitForConnected(kHangGuardMs));
+    EXPECT_EQ(ep->read(got, kHangGuardMs), Result::NewPeer);
     EXPECT_TRUE(ep->write("to b"));
-    ASSERT_TRUE(b.waitForReadyRead(2000));
+    ASSERT_TRUE(b.waitForReadyRead(kHangGuardMs));
     EXPECT_EQ(b.readAll(), "to b");
 
     ep->dropConnection();
-    EXPECT_TRUE(b.waitForDisconnected(2000) || b.state() == QAbstractSocket::UnconnectedState);
+    EXPECT_TRUE(b.waitForDisconnected(kHangGuardMs) || b.state() == QAbstractSocket::UnconnectedState);
     EXPECT_FALSE(ep->write("nobody"));
     EXPECT_EQ(ep->bytesIn(), 5u);
     EXPECT_EQ(ep->bytesOut(), 9u);
@@ -99,16 +101,18 @@ TEST(DeviceEndpoint, InterruptWakesABlockedRead)
 {
     auto ep = DeviceEndpoint::listenTcp(QStringLiteral("127.0.0.1"), 0, nullptr);
     ASSERT_TRUE(ep);
+    // Interrupted while the read waits; the read's own time-out is far off.
     QElapsedTimer t;
     t.start();
+    const pid_t reader = velmor::test::CurrentThreadId();
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        velmor::test::WaitUntilSleeping(reader);
         ep->interrupt();
     });
     QByteArray got;
-    EXPECT_EQ(ep->read(got, 5000), Result::Interrupted);
+    EXPECT_EQ(ep->read(got, kHangGuardMs), Result::Interrupted);
     stopper.join();
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), kHangGuardMs / 2);
     EXPECT_FALSE(ep->write("x"));
 }
 
@@ -129,11 +133,11 @@ TEST(DeviceEndpoint, PtyLinkPacingAndHangUp)
     QElapsedTimer t;
     t.start();
     std::thread writer([&] { EXPECT_TRUE(ep->write(block)); });
-    EXPECT_EQ(readFd(fd, block.size(), 3000), block);
+    EXPECT_EQ(readFd(fd, block.size(), kHangGuardMs), block);
     writer.join();
     const qint64 out = t.elapsed();
     EXPECT_GE(out, 95);
-    EXPECT_LT(out, 600);
+    EXPECT_LT(out, kHangGuardMs / 2);
 
     t.restart();
     ASSERT_EQ(::write(fd, block.constData(), size_t(block.size())), block.size());
@@ -149,6 +153,6 @@ TEST(DeviceEndpoint, PtyLinkPacingAndHangUp)
     ASSERT_GE(again, 0);
     ep->setBaud(0);
     EXPECT_TRUE(ep->write("back"));
-    EXPECT_EQ(readFd(again, 4, 2000), "back");
+    EXPECT_EQ(readFd(again, 4, kHangGuardMs), "back");
     ::close(again);
 }

@@ -1,6 +1,7 @@
 // The real velmor-sim program: the printer command on its own, and a hub channel in front of
 // a simulated printer, end to end through the printer driver.
 #include "simfixture.h"
+#include "waiting.h"
 
 #include "printer/printersim.h"
 
@@ -22,6 +23,7 @@
 using namespace velmor;
 using namespace velmor::sim;
 using velmor::sim::test::PrinterFixture;
+using velmor::test::kHangGuardMs;
 
 namespace {
 
@@ -33,21 +35,13 @@ QString simBinary()
 // Starts the program and waits for the stdout line matching `ready`; returns its match.
 QRegularExpressionMatch startAndWait(QProcess &proc, const QStringList &args, const QString &ready)
 {
-    proc.start(simBinary(), args);
-    const QRegularExpression re(ready);
-    QByteArray seen;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && proc.state() != QProcess::NotRunning) {
-        proc.waitForReadyRead(100);
-        seen += proc.readAllStandardOutput();
-        const QRegularExpressionMatch m = re.match(QString::fromLatin1(seen));
-        if (m.hasMatch())
-            return m;
-    }
-    ADD_FAILURE() << "no ready line; stdout: " << seen.constData() << " stderr: "
-                  << proc.readAllStandardError().constData();
-    return {};
+    return velmor::test::StartAndWaitForOutput(proc, simBinary(), args, ready);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 TPrinterLinkFactory netFactory()
@@ -68,42 +62,49 @@ TEST(SimProgram, PrinterAnswersLogsAndStopsByItself)
 {
     PrinterFixture fx(true, 100, false);
     QTemporaryDir tmp;
+    const QStringList common = {QStringLiteral("printer"), QStringLiteral("--data"), fx.dir, QStringLiteral("--tcp"),
+                                QStringLiteral("127.0.0.1:0"), QStringLiteral("--log")};
+    const QString ready = QStringLiteral("ready tcp 127\\.0\\.0\\.1:(\\d+)\\n");
+
+    // An exchange, with the time limit far off; the test ends the program.
     const QString log = tmp.filePath(QStringLiteral("printer.log"));
-    QProcess proc;
-    const auto m = startAndWait(proc,
-                                {QStringLiteral("printer"), QStringLiteral("--data"), fx.dir, QStringLiteral("--tcp"),
-                                 QStringLiteral("127.0.0.1:0"), QStringLiteral("--seconds"), QStringLiteral("3"),
-                                 QStringLiteral("--log"), log},
-                                QStringLiteral("ready tcp 127\\.0\\.0\\.1:(\\d+)\\n"));
-    ASSERT_TRUE(m.hasMatch());
+    {
+        QProcess proc;
+        const auto m = startAndWait(proc, common + QStringList{log}, ready);
+        ASSERT_TRUE(m.hasMatch());
+        TLogger logger;
+        ScriptedPrompt prompt;
+        TFPrinterConfig cfg;
+        cfg.PortTypeID = 1;
+        cfg.TCPHost = QStringLiteral("127.0.0.1");
+        cfg.TCPPort = m.captured(1).toInt();
+        TFPrinter p(logger, prompt, netFactory(), cfg);
+        p.OpenPort(QString());
+        EXPECT_EQ(p.ReadPrinterUniqueNo().trimmed(), QString::fromLatin1(fx.uniqueNo));
+        p.Close();
+        proc.kill();
+        proc.waitForFinished(kHangGuardMs);
+    }
+    EXPECT_TRUE(readFile(log).contains("<- #u")) << readFile(log).constData();
+
+    // Left alone, it ends at its time limit and says so.
+    const QString idleLog = tmp.filePath(QStringLiteral("idle.log"));
+    QProcess idle;
     QElapsedTimer t;
     t.start();
-
-    TLogger logger;
-    ScriptedPrompt prompt;
-    TFPrinterConfig cfg;
-    cfg.PortTypeID = 1;
-    cfg.TCPHost = QStringLiteral("127.0.0.1");
-    cfg.TCPPort = m.captured(1).toInt();
-    TFPrinter p(logger, prompt, netFactory(), cfg);
-    p.OpenPort(QString());
-    EXPECT_EQ(p.ReadPrinterUniqueNo().trimmed(), QString::fromLatin1(fx.uniqueNo));
-    p.Close();
-
-    ASSERT_TRUE(proc.waitForFinished(8000)) << "the time limit did not stop it";
-    EXPECT_GE(t.elapsed(), 1500);
-    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proc.exitCode(), 0);
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray text = f.readAll();
-    EXPECT_TRUE(text.contains("<- #u")) << text.constData();
-    EXPECT_TRUE(text.contains("time limit reached")) << text.constData();
+    ASSERT_TRUE(startAndWait(idle, common + QStringList{idleLog, QStringLiteral("--seconds"), QStringLiteral("1")}, ready)
+                    .hasMatch());
+    ASSERT_TRUE(idle.waitForFinished(kHangGuardMs)) << "the time limit did not stop it";
+    EXPECT_GE(t.elapsed(), 1000);
+    EXPECT_EQ(idle.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(idle.exitCode(), 0);
+    EXPECT_TRUE(readFile(idleLog).contains("time limit reached")) << readFile(idleLog).constData();
 }
 
 TEST(SimProgram, PrinterRefusesBadArguments)
 {
     PrinterFixture fx(true, 100, false);
+    QTemporaryDir tmp;
     const QStringList cases[] = {
         {QStringLiteral("printer")},
         {QStringLiteral("printer"), QStringLiteral("--data"), fx.dir},
@@ -111,18 +112,18 @@ TEST(SimProgram, PrinterRefusesBadArguments)
         {QStringLiteral("printer"), QStringLiteral("--data"), fx.dir, QStringLiteral("--tcp"),
          QStringLiteral("127.0.0.1:0"), QStringLiteral("--baud"), QStringLiteral("fast")},
         {QStringLiteral("printer"), QStringLiteral("--data"), fx.dir, QStringLiteral("--tcp"),
-         QStringLiteral("127.0.0.1:0"), QStringLiteral("--pty"), QStringLiteral("/tmp/x")},
+         QStringLiteral("127.0.0.1:0"), QStringLiteral("--pty"), tmp.filePath(QStringLiteral("x"))},
     };
     for (const QStringList &args : cases) {
         QProcess proc;
         proc.start(simBinary(), args);
-        ASSERT_TRUE(proc.waitForFinished(5000));
+        ASSERT_TRUE(proc.waitForFinished(kHangGuardMs));
         EXPECT_EQ(proc.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
     }
     QProcess missing;
     missing.start(simBinary(), {QStringLiteral("printer"), QStringLiteral("--data"), QStringLiteral("/nonexistent"),
                                 QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
-    ASSERT_TRUE(missing.waitForFinished(5000));
+    ASSERT_TRUE(missing.waitForFinished(kHangGuardMs));
     EXPECT_EQ(missing.exitCode(), 1);
 }
 
@@ -142,9 +143,9 @@ TEST(SimProgram, HubChannelEndToEnd)
                                     {QStringLiteral("hub"), QStringLiteral("--device"),
                                      QStringLiteral("127.0.0.1:%1").arg(printer.tcpPort()), QStringLiteral("--listen"),
                                      QStringLiteral("127.0.0.1:0"), QStringLiteral("--seconds"), QStringLiteral("60")},
-                                    QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)"));
+                                    QStringLiteral("listening on (127\\.0\\.0\\.1:\\d+)\\n"));
         ASSERT_TRUE(m.hasMatch());
-        qputenv("VELMOR_HUB", m.captured(1).toLatin1());
+        const velmor::test::ScopedEnv hubVariable("VELMOR_HUB", m.captured(1).toLatin1());
         {
             TLogger logger;
             ScriptedPrompt prompt;
@@ -167,8 +168,7 @@ TEST(SimProgram, HubChannelEndToEnd)
             EXPECT_EQ(f.readAll(), fx.ecopyFile(PrinterFixture::reportPath(123)));
             p.Close();
         }
-        qunsetenv("VELMOR_HUB");
         hub.kill();
-        hub.waitForFinished(3000);
+        hub.waitForFinished(kHangGuardMs);
     }
 }

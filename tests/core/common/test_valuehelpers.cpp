@@ -109,7 +109,9 @@ TEST(AmountHelpers, LastAndFirstNumber)
     EXPECT_TRUE(TryGetLastCurr(QStringLiteral("SUMA PLN 1 234,50"), v, true, pl));
     EXPECT_EQ(v, cur("1234.50"));
     EXPECT_FALSE(TryGetLastCurr(QStringLiteral("SUMA 1.234,50"), v, true, pl));
-    EXPECT_FALSE(TryGetLastCurr(QStringLiteral("SUMA PLN 1 234,50"), v, false, pl) && v == cur("1234.50"));
+    // Without the separator removal the space ends the number: only 234,50 is found.
+    EXPECT_TRUE(TryGetLastCurr(QStringLiteral("SUMA PLN 1 234,50"), v, false, pl));
+    EXPECT_EQ(v, cur("234.50"));
     EXPECT_EQ(GetLastCurr(QStringLiteral("Rabat -12,30"), pl), cur("-12.30"));
     EXPECT_EQ(GetLastCurr(QStringLiteral("A 23,00 % 4.30 zł"), pl), cur("4.30"));
     EXPECT_EQ(GetLastCurr(QStringLiteral("3.00"), dotSettings()), cur("3"));

@@ -1,9 +1,11 @@
 // Hub channels end to end: client -> velmor-sim's hub -> a device on a pseudo-terminal.
 #include "eventthread.h"
+#include "refusingport.h"
 #include "sim/hub/hubserver.h"
 #include "sim/pty.h"
 #include "transport/hub.h"
 #include "transport/portlist.h"
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +13,30 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 
 #include <atomic>
 #include <thread>
 
 using namespace velmor;
+using velmor::test::kHangGuardMs;
+using velmor::test::WaitFor;
 
 namespace {
+
+// Collects n bytes from a channel; ReadByte never waits, so this polls.
+QByteArray pollBytes(THubLink &link, int n)
+{
+    QByteArray out;
+    WaitFor([&] {
+        char b = 0;
+        while (out.size() < n && link.ReadByte(b))
+            out.append(b);
+        return out.size() >= n;
+    });
+    return out;
+}
 
 // The hub on its own thread, lending the device on a pseudo-terminal; the device echoes what
 // it gets, with "!" in front, until stopped.
@@ -53,21 +71,6 @@ protected:
         if (device.joinable())
             device.join();
         hubThread.reset();
-    }
-
-    static QByteArray pollBytes(THubLink &link, int n, int timeoutMs = 3000)
-    {
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        char b = 0;
-        while (out.size() < n && t.elapsed() < timeoutMs) {
-            if (link.ReadByte(b))
-                out.append(b);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return out;
     }
 
     sim::PtyPair pty;
@@ -105,7 +108,7 @@ TEST_F(HubFixture, TransportAdapterRunsOverAChannel)
 {
     THubTransport link(address, 2, QStringLiteral("Przeglądarka - Kasa"), true, QStringLiteral("Przeglądarka - Kasa"));
     ASSERT_TRUE(link.open()) << link.lastErrorText().toStdString();
-    link.setTimeouts(3000, 3000);
+    link.setTimeouts(kHangGuardMs, kHangGuardMs);
     ASSERT_TRUE(link.write(QByteArrayLiteral("abc\\def")));
     QByteArray buf;
     ASSERT_TRUE(link.read(buf, 20, QByteArrayLiteral("\\")));
@@ -121,10 +124,7 @@ TEST_F(HubFixture, TransportAdapterRunsOverAChannel)
     // Reset drops what the channel holds.
     echo = true;
     ASSERT_TRUE(link.write(QByteArrayLiteral("zzz")));
-    QElapsedTimer t;
-    t.start();
-    while (link.inQueue() < 4 && t.elapsed() < 3000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(WaitFor([&] { return link.inQueue() >= 4; }));
     ASSERT_EQ(link.inQueue(), 4);
     link.purge();
     EXPECT_EQ(link.inQueue(), 0);
@@ -150,16 +150,15 @@ TEST_F(HubFixture, ChannelNumberIsLentOnceAndComesBack)
     EXPECT_FALSE(first->ReadByte(b));
 
     hub.Disconnect(first);
-    QElapsedTimer t;
-    t.start();
     std::shared_ptr<THubLink> again;
-    while (!again && t.elapsed() < 3000) {
+    WaitFor([&] {
         try {
             again = hub.Connect(1, QStringLiteral("Przeglądarka - drukarka"), true, QStringLiteral("c"));
         } catch (const EHubError &) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the hub has not seen the close yet
+            // the hub has not seen the close yet
         }
-    }
+        return again != nullptr;
+    });
     EXPECT_TRUE(again && again->IsConnected());
 }
 
@@ -167,10 +166,10 @@ TEST_F(HubFixture, GarbageFromAClientIsDroppedAndTheHubServesOn)
 {
     QTcpSocket raw;
     raw.connectToHost(QHostAddress::LocalHost, hubPort);
-    ASSERT_TRUE(raw.waitForConnected(2000));
+    ASSERT_TRUE(raw.waitForConnected(kHangGuardMs));
     raw.write(QByteArray("D\xff\xff\xff\xff", 5)); // data before a channel, with an absurd length
-    raw.waitForBytesWritten(1000);
-    EXPECT_TRUE(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(2000));
+    raw.waitForBytesWritten(kHangGuardMs);
+    EXPECT_TRUE(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(kHangGuardMs));
 
     THubClient hub(address);
     auto link = hub.Connect(1, QStringLiteral("x"), true, QStringLiteral("x"));
@@ -211,7 +210,7 @@ TEST(Hub, LendsADeviceOnTcp)
     THubTransport link(QStringLiteral("127.0.0.1:%1").arg(hubPort.load()), 1, QStringLiteral("PRNChannel1"), true,
                        QStringLiteral("PRNLink1"));
     ASSERT_TRUE(link.open()) << link.lastErrorText().toStdString();
-    link.setTimeouts(3000, 3000);
+    link.setTimeouts(kHangGuardMs, kHangGuardMs);
     ASSERT_TRUE(link.write("hello"));
     QByteArray buf;
     ASSERT_TRUE(link.read(buf, 5));
@@ -223,11 +222,10 @@ TEST(Hub, UnreachableHubFailsTheConnection)
     THubClient noAddress(QStringLiteral("nonsense"));
     EXPECT_THROW(noAddress.Connect(1, QStringLiteral("a"), true, QStringLiteral("a")), EHubError);
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    THubTransport link(QStringLiteral("127.0.0.1:%1").arg(port), 1, QStringLiteral("a"), true, QStringLiteral("a"));
+    const RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    THubTransport link(QStringLiteral("127.0.0.1:%1").arg(closed.port()), 1, QStringLiteral("a"), true,
+                       QStringLiteral("a"));
     EXPECT_FALSE(link.open());
     EXPECT_EQ(link.lastErrorType(), TQLXCommErrorType::cetSystem);
     EXPECT_FALSE(link.isOpen());
@@ -238,7 +236,7 @@ TEST(Hub, UnreachableHubFailsTheConnection)
 
 TEST(Hub, OfferedOnlyWhenTheEnvironmentNamesOne)
 {
-    const QByteArray saved = qgetenv("VELMOR_HUB");
+    velmor::test::ScopedEnv hubVariable("VELMOR_HUB");
     struct Case
     {
         const char *value; // nullptr: unset
@@ -247,19 +245,15 @@ TEST(Hub, OfferedOnlyWhenTheEnvironmentNamesOne)
     for (const Case &c : {Case{nullptr, false}, Case{"", false}, Case{"localhost", false}, Case{"127.0.0.1:0", false},
                           Case{"127.0.0.1:70000", false}, Case{"127.0.0.1:6100", true}, Case{" localhost:6100 ", true}}) {
         if (c.value)
-            qputenv("VELMOR_HUB", c.value);
+            hubVariable.set(c.value);
         else
-            qunsetenv("VELMOR_HUB");
+            hubVariable.unset();
         EXPECT_EQ(IsHubAvailable(), c.available) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(PortListEntries().contains(kHubPortEntry), c.available);
         if (c.available) {
             EXPECT_EQ(PortListEntries().last(), kHubPortEntry);
         }
     }
-    if (saved.isNull())
-        qunsetenv("VELMOR_HUB");
-    else
-        qputenv("VELMOR_HUB", saved);
     EXPECT_EQ(ExtractPortName(QStringLiteral("COM3 - USB Serial Port (COM3)")), QStringLiteral("COM3"));
     EXPECT_EQ(ExtractPortName(kHubPortEntry), kHubPortEntry);
 }
@@ -309,33 +303,36 @@ TEST(HubCommand, ServesAChannelAndStopsByItself)
         GTEST_SKIP() << "velmor-sim not built";
     sim::PtyPair pty;
     ASSERT_TRUE(pty.open());
+    const QStringList args = {QStringLiteral("hub"), QStringLiteral("--device"), pty.slavePath(),
+                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
+    const QString ready = QStringLiteral("hub: listening on (127\\.0\\.0\\.1:\\d+)\\n");
+
+    // Left alone, the program ends at its time limit.
+    {
+        QProcess idle;
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(velmor::test::StartAndWaitForOutput(idle, exe, args + QStringList{QStringLiteral("--seconds"),
+                                                                                       QStringLiteral("1")},
+                                                        ready)
+                        .hasMatch());
+        EXPECT_TRUE(idle.waitForFinished(kHangGuardMs)) << "the time limit did not stop it";
+        EXPECT_GE(t.elapsed(), 900); // a coarse timer may fire a little early
+        EXPECT_EQ(idle.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(idle.exitCode(), 0);
+    }
+
+    // A channel through it, with the time limit far off; the test ends the program.
     QProcess proc;
-    proc.start(exe, {QStringLiteral("hub"), QStringLiteral("--device"), pty.slavePath(), QStringLiteral("--listen"),
-                     QStringLiteral("127.0.0.1:0"), QStringLiteral("--seconds"), QStringLiteral("3")});
-    ASSERT_TRUE(proc.waitForStarted(5000));
-    QByteArray line;
-    QElapsedTimer t;
-    t.start();
-    while (!line.contains('\n') && t.elapsed() < 5000 && proc.waitForReadyRead(100))
-        line += proc.readAllStandardOutput();
-    const QString text = QString::fromUtf8(line).trimmed();
-    ASSERT_TRUE(text.startsWith(QStringLiteral("hub: listening on 127.0.0.1:"))) << text.toStdString();
-    THubClient hub(text.section(QLatin1Char(' '), -1));
+    const QRegularExpressionMatch m = velmor::test::StartAndWaitForOutput(proc, exe, args, ready);
+    ASSERT_TRUE(m.hasMatch());
+    THubClient hub(m.captured(1));
     auto link = hub.Connect(1, QStringLiteral("Przeglądarka - drukarka"), true, QStringLiteral("Przeglądarka - drukarka"));
     ASSERT_TRUE(link->WriteString("ping"));
-    EXPECT_EQ(pty.readExactly(4, 3000), QByteArrayLiteral("ping"));
+    EXPECT_EQ(pty.readExactly(4, kHangGuardMs), QByteArrayLiteral("ping"));
     ASSERT_TRUE(pty.writeAll("pong"));
-    QByteArray got;
-    char b = 0;
-    t.restart();
-    while (got.size() < 4 && t.elapsed() < 3000) {
-        if (link->ReadByte(b))
-            got.append(b);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(got, QByteArrayLiteral("pong"));
+    EXPECT_EQ(pollBytes(*link, 4), QByteArrayLiteral("pong"));
     hub.Disconnect(link);
-    EXPECT_TRUE(proc.waitForFinished(8000));
-    EXPECT_EQ(proc.exitCode(), 0);
+    proc.kill();
+    proc.waitForFinished(kHangGuardMs);
 }

@@ -1,15 +1,21 @@
 // TQLXCommDevice over a real pseudo-terminal pair: the test plays the device on the master side.
 #include "sim/pty.h"
 #include "transport/qlxcommdevice.h"
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <termios.h>
 #include <thread>
 
 using namespace velmor;
+using velmor::test::CurrentThreadId;
+using velmor::test::kHangGuardMs;
+using velmor::test::WaitFor;
+using velmor::test::WaitUntilSleeping;
 
 namespace {
 
@@ -22,18 +28,14 @@ protected:
         dev.SetPortName(pty.slavePath());
         dev.SetUseRdTimeouts(true);
         dev.SetUseWrTimeouts(true);
-        dev.SetRdTimeout(3000);
+        dev.SetRdTimeout(kHangGuardMs);
         dev.setCancelToken(&token);
     }
 
     // Waits until the device has queued n bytes from the line.
     bool waitQueued(int n)
     {
-        QElapsedTimer t;
-        t.start();
-        while (dev.InQueue() < n && t.elapsed() < 3000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return dev.InQueue() >= n;
+        return WaitFor([&] { return dev.InQueue() >= n; });
     }
 
     sim::PtyPair pty;
@@ -134,7 +136,7 @@ TEST_F(SerialTest, ReadWithoutDataTimesOut)
     t.start();
     EXPECT_FALSE(dev.Read(buf, 5));
     EXPECT_GE(t.elapsed(), 280);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), kHangGuardMs / 2);
     EXPECT_EQ(dev.LastErrorType(), TQLXCommErrorType::cetTimeout);
     EXPECT_EQ(dev.LastError(), -1);
 }
@@ -150,10 +152,14 @@ TEST_F(SerialTest, ReadStopsAfterTerminatorAndKeepsTheRest)
     ASSERT_TRUE(dev.Read(buf, 2));
     EXPECT_EQ(buf, QByteArrayLiteral("cd"));
 
-    // A two-byte terminator split between two arrivals, and a length cut before it.
+    // A two-byte terminator split between two arrivals, and a length cut before it. The
+    // second part is sent once the read has taken the first and waits for more.
+    ASSERT_TRUE(pty.writeAll(QByteArrayLiteral("xy\x1b")));
+    ASSERT_TRUE(waitQueued(3));
+    const pid_t reader = CurrentThreadId();
     std::thread device([&] {
-        pty.writeAll(QByteArrayLiteral("xy\x1b"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitFor([&] { return dev.InQueue() == 0; });
+        WaitUntilSleeping(reader);
         pty.writeAll(QByteArrayLiteral("\\z123456"));
     });
     ASSERT_TRUE(dev.Read(buf, 100, QByteArrayLiteral("\x1b\\")));
@@ -177,14 +183,14 @@ TEST_F(SerialTest, FlowControlBytesPassOnAPseudoTerminal)
     ASSERT_TRUE(dev.Read(buf, 4));
     EXPECT_EQ(buf, binary);
     ASSERT_TRUE(dev.Write(binary));
-    EXPECT_EQ(pty.readExactly(4, 2000), binary);
+    EXPECT_EQ(pty.readExactly(4, kHangGuardMs), binary);
 }
 
 TEST_F(SerialTest, CancelEndsTheReadUnlessTheHandlerClearsIt)
 {
     dev.SetActive(true);
-    int asked = 0;
-    bool keepGoing = false;
+    std::atomic<int> asked = 0;
+    std::atomic<bool> keepGoing = false;
     dev.OnUserBreak = [&](TQLXCommDevice &, TQLXCommOperationType op, bool &cancel) {
         EXPECT_EQ(op, cotSyncRead);
         ++asked;
@@ -194,8 +200,10 @@ TEST_F(SerialTest, CancelEndsTheReadUnlessTheHandlerClearsIt)
     bool errorSawBreak = false;
     dev.OnReadError = [&](TQLXCommDevice &, TQLXCommOperationType, bool &userBreak) { errorSawBreak = userBreak; };
 
+    // Esc while the read waits; the time-out is far off.
+    const pid_t reader = CurrentThreadId();
     std::thread esc([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitUntilSleeping(reader);
         token.cancel();
     });
     QByteArray buf;
@@ -203,20 +211,21 @@ TEST_F(SerialTest, CancelEndsTheReadUnlessTheHandlerClearsIt)
     t.start();
     EXPECT_FALSE(dev.Read(buf, 5));
     esc.join();
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), kHangGuardMs / 2);
     EXPECT_EQ(dev.LastErrorType(), TQLXCommErrorType::cetUserBreak);
     EXPECT_EQ(dev.LastError(), -1);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(errorSawBreak);
 
     // The handler declines: the same read goes on and gets its bytes, and is not asked again.
+    // The bytes come only after the handler was asked.
     token.reset();
     asked = 0;
     keepGoing = true;
     std::thread device([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitUntilSleeping(reader);
         token.cancel();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WaitFor([&] { return asked > 0; });
         pty.writeAll(QByteArrayLiteral("12345"));
     });
     EXPECT_TRUE(dev.Read(buf, 5));
@@ -267,7 +276,7 @@ TEST_F(SerialTest, OpenedOnOneThreadUsedFromAnother)
         ok = dev.Write(QByteArrayLiteral("ping"));
         ok = dev.Read(got, 4) && ok;
     });
-    EXPECT_EQ(pty.readExactly(4, 2000), QByteArrayLiteral("ping"));
+    EXPECT_EQ(pty.readExactly(4, kHangGuardMs), QByteArrayLiteral("ping"));
     pty.writeAll(QByteArrayLiteral("pong"));
     worker.join();
     EXPECT_TRUE(ok);
@@ -289,12 +298,11 @@ TEST_F(SerialTest, WriteToAStalledLineTimesOut)
 TEST_F(SerialTest, VanishedDeviceFailsInsteadOfWaiting)
 {
     dev.SetActive(true);
-    dev.SetRdTimeout(3000);
     pty.close();
     QByteArray buf;
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(dev.Read(buf, 1));
-    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_LT(t.elapsed(), kHangGuardMs / 2); // well before the read's time-out
     EXPECT_EQ(dev.LastErrorType(), TQLXCommErrorType::cetSystem);
 }

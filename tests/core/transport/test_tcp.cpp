@@ -1,6 +1,8 @@
 // TTcpTransport against a local QTcpServer running on its own thread.
 #include "eventthread.h"
+#include "refusingport.h"
 #include "transport/tcptransport.h"
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <thread>
 
 using namespace velmor;
+using velmor::test::kHangGuardMs;
 
 namespace {
 
@@ -52,13 +55,6 @@ private:
     EventThread m_thread;
 };
 
-quint16 unusedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort(); // closed again when s goes
-}
-
 } // namespace
 
 TEST(TcpLink, ExchangesAndSplitsAtTheTerminator)
@@ -69,7 +65,7 @@ TEST(TcpLink, ExchangesAndSplitsAtTheTerminator)
     EXPECT_EQ(link.describe(), QStringLiteral("127.0.0.1:%1").arg(device.port()));
     ASSERT_TRUE(link.open()) << link.lastErrorText().toStdString();
     EXPECT_TRUE(link.isOpen());
-    link.setTimeouts(2000, 2000);
+    link.setTimeouts(kHangGuardMs, kHangGuardMs);
     ASSERT_TRUE(link.write(QByteArrayLiteral("\x1bP#u\x1b\\rest")));
     QByteArray buf;
     ASSERT_TRUE(link.read(buf, 100, QByteArrayLiteral("\x1b\\")));
@@ -105,15 +101,17 @@ TEST(TcpLink, SilentPeerTimesOutAndCancelIsSeen)
     EXPECT_EQ(link.lastErrorType(), TQLXCommErrorType::cetTimeout);
     EXPECT_EQ(link.lastError(), -1);
 
-    link.setTimeouts(5000, 5000);
+    // Esc while the read waits; the time-out is far off.
+    link.setTimeouts(kHangGuardMs, kHangGuardMs);
+    const pid_t reader = velmor::test::CurrentThreadId();
     std::thread esc([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        velmor::test::WaitUntilSleeping(reader);
         token.cancel();
     });
     t.restart();
     EXPECT_FALSE(link.read(buf, 1));
     esc.join();
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), kHangGuardMs / 2);
     EXPECT_EQ(link.lastErrorType(), TQLXCommErrorType::cetUserBreak);
 }
 
@@ -123,14 +121,14 @@ TEST(TcpLink, ClosedPeerDeliversItsLastBytesThenFails)
     ASSERT_TRUE(device.ok());
     TTcpTransport link(QStringLiteral("127.0.0.1"), device.port());
     ASSERT_TRUE(link.open());
-    link.setTimeouts(3000, 3000);
+    link.setTimeouts(kHangGuardMs, kHangGuardMs);
     QByteArray buf;
     ASSERT_TRUE(link.read(buf, 3));
     EXPECT_EQ(buf, QByteArrayLiteral("bye"));
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(link.read(buf, 1));
-    EXPECT_LT(t.elapsed(), 2500); // a failure, not a wait for the time-out
+    EXPECT_LT(t.elapsed(), kHangGuardMs / 2); // a failure, not a wait for the time-out
     EXPECT_EQ(link.lastErrorType(), TQLXCommErrorType::cetSystem);
     EXPECT_FALSE(link.isOpen());
     EXPECT_FALSE(link.write(QByteArrayLiteral("x")));
@@ -138,11 +136,14 @@ TEST(TcpLink, ClosedPeerDeliversItsLastBytesThenFails)
 
 TEST(TcpLink, RefusedConnectionFailsQuickly)
 {
-    TTcpTransport link(QStringLiteral("127.0.0.1"), unusedPort());
+    const RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    TTcpTransport link(QStringLiteral("127.0.0.1"), closed.port());
+    link.setConnectTimeout(kHangGuardMs);
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(link.open());
-    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_LT(t.elapsed(), kHangGuardMs / 2); // refused, not a wait for the time-out
     EXPECT_EQ(link.lastErrorType(), TQLXCommErrorType::cetSystem);
     EXPECT_FALSE(link.isOpen());
     QByteArray buf;
