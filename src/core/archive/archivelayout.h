@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace velmor {
 
 inline constexpr const char *ECopyDataFolder = "CDData";
@@ -90,13 +92,18 @@ private:
 class TFMFolderStaging
 {
 public:
-    // deviceDir as returned by CreateDataDir.
-    explicit TFMFolderStaging(const QString &deviceDir);
+    // Moves a file or folder; false when it could not. Tests hand in one that fails.
+    using TRename = std::function<bool(const QString &from, const QString &to)>;
+
+    // deviceDir as returned by CreateDataDir (which may already have created it, empty).
+    explicit TFMFolderStaging(const QString &deviceDir, TRename rename = {});
     ~TFMFolderStaging();
     TFMFolderStaging(const TFMFolderStaging &) = delete;
     TFMFolderStaging &operator=(const TFMFolderStaging &) = delete;
 
-    // Empties and creates the staging folder; returns it with a trailing "/".
+    // Repairs what an interrupted commit() left, then empties and creates the staging
+    // folder; returns it with a trailing "/". Raises velmor::Exception when an old set
+    // cannot be put back (the download must not go on over it).
     QString begin();
     QString stagingDir() const { return m_staging; }
     QString deviceDir() const { return m_device; }
@@ -109,6 +116,9 @@ public:
 
 private:
     void repair();
+    void restorePrevious();
+    void moveBackCarriedFolders();
+    TRename m_rename;
     QString m_device;   // with trailing "/"
     QString m_staging;  // with trailing "/"
     QString m_previous; // the old set during the swap
