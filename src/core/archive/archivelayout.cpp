@@ -310,6 +310,38 @@ void TFMFolderStaging::abort()
     m_active = false;
 }
 
+TFMArchivedSet FindArchivedFMSet(const QString &deviceDir)
+{
+    const QDir dir(deviceDir);
+    TFMArchivedSet set;
+    qsizetype kept = 0;
+    try {
+        for (const QString &name : dir.entryList({QStringLiteral("????.fmr")}, QDir::Files, QDir::Name)) {
+            bool numbered = false;
+            const int position = name.left(4).toInt(&numbered);
+            if (!numbered || position < 1)
+                continue;
+            RFMRecord record;
+            LoadFromFMRecFromFile(dir.filePath(name), record);
+            set.Files << dir.filePath(name);
+            set.Records << record;
+            const int reportNo = record.ReportNumber.trimmed().toInt();
+            if (IsDailyReportType(record.RecordType) && reportNo > 0) {
+                set.LastReportNo = reportNo;
+                set.LastPosition = position;
+                kept = set.Files.size();
+            }
+        }
+    } catch (const Exception &) {
+        return {};
+    }
+    if (kept == 0)
+        return {};
+    set.Files.resize(kept);
+    set.Records.resize(kept);
+    return set;
+}
+
 QByteArray ConvertUniqueNo(const QByteArray &no)
 {
     bool ok = false;

@@ -6,12 +6,15 @@
 // replaced only by a complete new copy (WriteArchiveFile / TStagedFile), and a fiscal-memory
 // record set only by a complete new set (TFMFolderStaging).
 
+#include "archive/fmrecord.h"
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/logger.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -124,6 +127,20 @@ private:
     QString m_previous; // the old set during the swap
     bool m_active = false;
 };
+
+// The archived fiscal-memory records a "Nowe dane" download keeps: the record files directly
+// in the device folder up to and including the last daily report, in reading order, with
+// their records. Reading resumes after that report, so the records archived after it come
+// again. Empty when the folder holds no daily report or a record file does not read (the
+// download then takes the whole fiscal memory).
+struct TFMArchivedSet
+{
+    QStringList Files;
+    QList<RFMRecord> Records;
+    int LastReportNo = 0;
+    int LastPosition = 0; // the number in the last file's name
+};
+TFMArchivedSet FindArchivedFMSet(const QString &deviceDir);
 
 // Unique-number forms.
 // 13-character number -> 10-character short form (three letters and seven base-32 digits).
