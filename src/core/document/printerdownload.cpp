@@ -284,7 +284,7 @@ bool TPrinterDownloadFlow::fetchIDFile(const char *name, const QString &dir, con
     if (fetched.LoadFromFile(staged.stagingPath(), skipHeader)) {
         if (!staged.commit())
             return false;
-        reader = fetched;
+        reader = std::move(fetched);
         return true;
     }
     TIDFileReader archived;
@@ -370,7 +370,7 @@ private:
 };
 
 // The "device.xml" record of a downloaded set, from the formatter's settings.
-TDeviceInfo DeviceInfoFromFormatter(const TDailyReportFormatter &f)
+TDeviceInfo deviceInfoFromFormatter(const TDailyReportFormatter &f)
 {
     TDeviceInfo info;
     info.IsFiscal = f.IsFiscal;
@@ -387,15 +387,21 @@ TDeviceInfo DeviceInfoFromFormatter(const TDailyReportFormatter &f)
 }
 
 // The layout of the daily reports follows the kind of the last one read.
-void ApplyDailyReportKind(TDailyReportFormatter &f, TFMRecordType type)
+void applyDailyReportKind(TDailyReportFormatter &f, TFMRecordType type)
 {
     f.AddTotals = IsTotalsDailyReportType(type);
     f.PharmacyVersion = IsPharmacyDailyReportType(type);
 }
 
+// The kinds besides daily reports that a download stores as record files.
+bool isStoredOtherRecord(TFMRecordType type)
+{
+    return type == fmrtPTUChange || IsResetType(type) || type == fmrtCurrencyChange || type == fmrtFirstCurrencySet;
+}
+
 // A record other than a daily report goes to the formatter; a rate change first fills in
 // the record's rate statistics, which are stored with it.
-void AddOtherRecord(TDailyReportFormatter &f, RFMRecord &record)
+void addOtherRecord(TDailyReportFormatter &f, RFMRecord &record)
 {
     if (record.RecordType == fmrtPTUChange)
         f.AddTaxChange(record);
@@ -404,7 +410,7 @@ void AddOtherRecord(TDailyReportFormatter &f, RFMRecord &record)
 
 // Daily report n goes to the formatter (after the end-of-data mark when it closed the
 // fiscal memory) and is listed by the text file the formatter writes for it.
-void AddDailyReport(TDailyReportFormatter &f, TPrintoutsData &data, const QString &dir, const RFMRecord &record,
+void addDailyReport(TDailyReportFormatter &f, TPrintoutsData &data, const QString &dir, const RFMRecord &record,
                     int n, int closingNo)
 {
     if (n == closingNo) {
@@ -453,16 +459,8 @@ void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
             token->reset();
         return;
     }
-    if (run.continuing && run.newReports == 0) {
-        staging.abort(); // nothing new: the archive stays as it was
-    } else {
-        saveFMSet(run);
-        staging.commit();
-    }
+    finishFMSet(run, staging);
     rows.keep();
-    run.f.SetReportFileName(run.dir + QLatin1String(RangeFileName));
-    data.SetRangeReportText(ReadPlainFileText(run.dir + QLatin1String(RangeFileName)));
-    data.DeviceFolder = run.dir;
 }
 
 void TPrinterDownloadFlow::prepareFMLink()
@@ -554,10 +552,10 @@ void TPrinterDownloadFlow::continueArchivedSet(TFMRun &run, const TFMArchivedSet
             throw Exception(QStringLiteral("Nie można skopiować pliku %1").arg(QDir::toNativeSeparators(file)));
         RFMRecord record = archived.Records.at(i);
         if (IsDailyReportType(record.RecordType)) {
-            ApplyDailyReportKind(run.f, record.RecordType);
-            AddDailyReport(run.f, run.data, run.dir, record, toInt(record.ReportNumber), run.closingNo);
+            applyDailyReportKind(run.f, record.RecordType);
+            addDailyReport(run.f, run.data, run.dir, record, toInt(record.ReportNumber), run.closingNo);
         } else {
-            AddOtherRecord(run.f, record);
+            addOtherRecord(run.f, record);
         }
     }
     run.lastArchivedNo = archived.LastReportNo;
@@ -617,13 +615,13 @@ TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeFMRecord(TFMRun &run
         run.f.Add(record); // not stored
         return TRecordStep::Next;
     }
-    if (type != fmrtPTUChange && !IsResetType(type) && type != fmrtCurrencyChange && type != fmrtFirstCurrencySet)
-        return TRecordStep::Next;
+    if (!isStoredOtherRecord(type))
+        return TRecordStep::Next; // skipped, but counted
     if (type != fmrtFirstCurrencySet)
         record.Date = recordDateTime(record);
     if (IsResetType(type))
         ++run.resets;
-    AddOtherRecord(run.f, record);
+    addOtherRecord(run.f, record);
     SaveFMRecToFile(run.stage + FMRecordFileName(run.positionBase + position), record);
     return TRecordStep::Next;
 }
@@ -631,7 +629,7 @@ TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeFMRecord(TFMRun &run
 TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeDailyReport(TFMRun &run, RFMRecord &record, int position)
 {
     TPrintoutsData &data = run.data;
-    ApplyDailyReportKind(run.f, record.RecordType);
+    applyDailyReportKind(run.f, record.RecordType);
     const int n = toInt(record.ReportNumber);
     if (n > data.ToNo)
         return TRecordStep::Stop;
@@ -644,18 +642,27 @@ TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeDailyReport(TFMRun &
         return TRecordStep::Stop;
     record.ResetCount = QByteArray::number(run.resets);
     run.resets = 0;
-    AddDailyReport(run.f, data, run.dir, record, n, run.closingNo);
+    addDailyReport(run.f, data, run.dir, record, n, run.closingNo);
     SaveFMRecToFile(run.stage + FMRecordFileName(run.positionBase + position), record);
     ++run.newReports;
     return n == data.ToNo ? TRecordStep::Stop : TRecordStep::Next;
 }
 
-// The formatter's files and "device.xml" go into the staged set.
-void TPrinterDownloadFlow::saveFMSet(TFMRun &run)
+// The formatter's files and "device.xml" go into the staged set, which then replaces the
+// archived one; a continued set without a new report leaves the archive as it was.
+void TPrinterDownloadFlow::finishFMSet(TFMRun &run, TFMFolderStaging &staging)
 {
-    run.f.SetReportFileName(run.stage + QLatin1String(RangeFileName));
-    run.f.SaveAll(run.stage, run.data.ViewType() == 0);
-    DeviceInfoFromFormatter(run.f).SaveToFile(run.stage + QLatin1String(DeviceInfoFileName));
+    if (run.continuing && run.newReports == 0) {
+        staging.abort();
+    } else {
+        run.f.SetReportFileName(run.stage + QLatin1String(RangeFileName));
+        run.f.SaveAll(run.stage, run.data.ViewType() == 0);
+        deviceInfoFromFormatter(run.f).SaveToFile(run.stage + QLatin1String(DeviceInfoFileName));
+        staging.commit();
+    }
+    run.f.SetReportFileName(run.dir + QLatin1String(RangeFileName));
+    run.data.SetRangeReportText(ReadPlainFileText(run.dir + QLatin1String(RangeFileName)));
+    run.data.DeviceFolder = run.dir;
 }
 
 } // namespace velmor

@@ -75,7 +75,7 @@ private:
     void positionFMReading(TFMRun &run);
     TRecordStep takeFMRecord(TFMRun &run, RFMRecord &record, int position);
     TRecordStep takeDailyReport(TFMRun &run, RFMRecord &record, int position);
-    void saveFMSet(TFMRun &run);
+    void finishFMSet(TFMRun &run, TFMFolderStaging &staging);
 
     TFPrinter &m_printer;
     bool m_cancelled = false;
