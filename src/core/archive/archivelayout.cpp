@@ -37,10 +37,12 @@ bool renamePath(const QString &from, const QString &to)
     return !ec;
 }
 
-// The folder holds at least one plain file directly (a missing folder holds none).
-bool holdsFiles(const QString &dir)
+// The folder holds a fiscal-memory record set: record files, "range.txt" or "device.xml". A
+// file some other program left (a file manager's thumbnail cache) does not count.
+bool holdsRecordSet(const QString &dir)
 {
-    return !QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    const QStringList names{QStringLiteral("????.fmr"), QLatin1String(RangeFileName), QLatin1String(DeviceInfoFileName)};
+    return !QDir(dir).entryList(names, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
 }
 
 constexpr char Base32[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVW";
@@ -215,7 +217,7 @@ TFMFolderStaging::~TFMFolderStaging()
 void TFMFolderStaging::repair()
 {
     if (QFileInfo(stripSlash(m_previous)).isDir()) {
-        if (holdsFiles(m_device))
+        if (holdsRecordSet(m_device))
             QDir(m_previous).removeRecursively(); // the new set was in place
         else
             restorePrevious(); // cut between the two renames: the old set goes back
@@ -236,7 +238,7 @@ void TFMFolderStaging::restorePrevious()
             throw failed();
         return;
     }
-    // The device folder holds subfolders only: the old files go back beside them.
+    // The device folder holds other things: the old set goes back beside them.
     const QDir old(previous);
     for (const QString &name : old.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         if (!QFileInfo::exists(m_device + name) && !m_rename(m_previous + name, m_device + name))

@@ -198,7 +198,7 @@ TEST(ArchiveLayout, InterruptedSwapIsRepairedFromWhatTheFoldersHold)
     struct Case
     {
         const char *what;
-        const char *device;   // 0001.fmr in the device folder; nullptr: no folder
+        const char *device;   // 0001.fmr in the device folder; nullptr: no folder, "": Thumbs.db only
         const char *previous; // in ".previous"; nullptr: none
         const char *incoming; // in ".incoming"; nullptr: none
         bool carried;         // keep/sub.txt sits in ".incoming"
@@ -208,6 +208,7 @@ TEST(ArchiveLayout, InterruptedSwapIsRepairedFromWhatTheFoldersHold)
         {"old set moved aside, new one not yet in", nullptr, "old", "new", true, "old"},
         {"new set in, old one not yet dropped", "new", "old", nullptr, false, "new"},
         {"cut while carrying subfolders", "old", nullptr, "new", true, "old"},
+        {"old set moved aside, a stray file in the new device folder", "", "old", nullptr, false, "old"},
         {"nothing interrupted", "old", nullptr, nullptr, false, "old"},
     };
     for (const Case &c : cases) {
@@ -219,21 +220,22 @@ TEST(ArchiveLayout, InterruptedSwapIsRepairedFromWhatTheFoldersHold)
         const QString previous = fm + QStringLiteral(".ABC12345678.previous/");
         const QString incoming = fm + QStringLiteral(".ABC12345678.incoming/");
         if (c.device)
-            touch(dev + QStringLiteral("0001.fmr"), c.device);
+            touch(dev + (*c.device ? QStringLiteral("0001.fmr") : QStringLiteral("Thumbs.db")), c.device);
         if (c.previous)
             touch(previous + QStringLiteral("0001.fmr"), c.previous);
         if (c.incoming)
             touch(incoming + QStringLiteral("0001.fmr"), c.incoming);
         if (c.carried)
             touch(incoming + QStringLiteral("keep/sub.txt"), "sub");
-        else if (c.device)
+        else if (c.device && *c.device)
             touch(dev + QStringLiteral("keep/sub.txt"), "sub");
 
         ASSERT_EQ(CreateDataDir(nullptr, "ABC12345678", false, true, root), dev);
         TFMFolderStaging st(dev);
         const QString s = st.begin();
         EXPECT_EQ(slurp(dev + QStringLiteral("0001.fmr")), QByteArray(c.expected));
-        EXPECT_EQ(slurp(dev + QStringLiteral("keep/sub.txt")), QByteArray(c.carried || c.device ? "sub" : "<missing>"));
+        const bool keep = c.carried || (c.device && *c.device);
+        EXPECT_EQ(slurp(dev + QStringLiteral("keep/sub.txt")), QByteArray(keep ? "sub" : "<missing>"));
         EXPECT_TRUE(QDir(s).isEmpty());
         st.abort();
         EXPECT_EQ(QDir(fm).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
