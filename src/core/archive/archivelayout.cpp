@@ -37,6 +37,14 @@ bool renamePath(const QString &from, const QString &to)
     return !ec;
 }
 
+// The folder holds a fiscal-memory record set: record files, "range.txt" or "device.xml". A
+// file some other program left (a file manager's thumbnail cache) does not count.
+bool holdsRecordSet(const QString &dir)
+{
+    const QStringList names{QStringLiteral("????.fmr"), QLatin1String(RangeFileName), QLatin1String(DeviceInfoFileName)};
+    return !QDir(dir).entryList(names, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
+
 constexpr char Base32[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVW";
 
 } // namespace
@@ -188,7 +196,8 @@ void TStagedFile::discard()
     QFile::remove(m_staging);
 }
 
-TFMFolderStaging::TFMFolderStaging(const QString &deviceDir) : m_device(withSlash(deviceDir))
+TFMFolderStaging::TFMFolderStaging(const QString &deviceDir, TRename rename)
+    : m_rename(rename ? std::move(rename) : TRename(renamePath)), m_device(withSlash(deviceDir))
 {
     const QFileInfo fi(stripSlash(m_device));
     const QString parent = fi.absolutePath() + QLatin1Char('/');
@@ -202,16 +211,54 @@ TFMFolderStaging::~TFMFolderStaging()
         abort();
 }
 
+// commit() moves the device folder to ".previous" and then ".incoming" to the device folder.
+// Which of the two happened is read from the folders, not from whether the device folder
+// exists: CreateDataDir makes an empty one before every download.
 void TFMFolderStaging::repair()
 {
-    const bool hasDevice = QFileInfo::exists(stripSlash(m_device));
-    const bool hasPrevious = QFileInfo::exists(stripSlash(m_previous));
-    if (!hasPrevious)
+    if (QFileInfo(stripSlash(m_previous)).isDir()) {
+        if (holdsRecordSet(m_device))
+            QDir(m_previous).removeRecursively(); // the new set was in place
+        else
+            restorePrevious(); // cut between the two renames: the old set goes back
+    }
+    moveBackCarriedFolders();
+}
+
+void TFMFolderStaging::restorePrevious()
+{
+    const QString device = stripSlash(m_device);
+    const QString previous = stripSlash(m_previous);
+    const auto failed = [&] {
+        return Exception(QStringLiteral("Nie można przywrócić folderu %1").arg(QDir::toNativeSeparators(device)));
+    };
+    QDir().rmdir(device); // only when empty
+    if (!QFileInfo::exists(device)) {
+        if (!m_rename(previous, device))
+            throw failed();
         return;
-    if (!hasDevice)
-        renamePath(stripSlash(m_previous), stripSlash(m_device)); // interrupted before the new set was in
-    else
-        QDir(m_previous).removeRecursively(); // interrupted after the swap
+    }
+    // The device folder holds other things: the old set goes back beside them.
+    const QDir old(previous);
+    for (const QString &name : old.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (!QFileInfo::exists(m_device + name) && !m_rename(m_previous + name, m_device + name))
+            throw failed();
+    QDir().rmdir(previous);
+}
+
+// Subfolders commit() carried into ".incoming" go back before begin() empties it.
+void TFMFolderStaging::moveBackCarriedFolders()
+{
+    const QDir staging(m_staging);
+    const QStringList subs = staging.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (subs.isEmpty())
+        return;
+    if (!QDir().mkpath(m_device))
+        throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(m_device)));
+    for (const QString &sub : subs)
+        if (!QFileInfo::exists(m_device + sub) && !m_rename(m_staging + sub, m_device + sub))
+            throw Exception(
+                QStringLiteral("Nie można przywrócić folderu %1").arg(QDir::toNativeSeparators(m_device + sub)));
 }
 
 QString TFMFolderStaging::begin()
@@ -231,24 +278,29 @@ void TFMFolderStaging::commit()
     const QString device = stripSlash(m_device);
     const QString staging = stripSlash(m_staging);
     const QString previous = stripSlash(m_previous);
+    const auto failed = [&] {
+        return Exception(QStringLiteral("Nie można zastąpić folderu %1").arg(QDir::toNativeSeparators(device)));
+    };
     QStringList carried;
+    const auto carryBack = [&] {
+        for (const QString &sub : carried)
+            m_rename(m_staging + sub, m_device + sub);
+    };
     if (QFileInfo::exists(device)) {
         // Folders nobody here writes are kept with the new set.
         for (const QString &sub : QDir(device).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-            if (!QFileInfo::exists(m_staging + sub) && renamePath(m_device + sub, m_staging + sub))
+            if (!QFileInfo::exists(m_staging + sub) && m_rename(m_device + sub, m_staging + sub))
                 carried << sub;
         QDir(m_previous).removeRecursively();
-        if (!renamePath(device, previous)) {
-            for (const QString &sub : carried)
-                renamePath(m_staging + sub, m_device + sub);
-            throw Exception(QStringLiteral("Nie można zastąpić folderu %1").arg(QDir::toNativeSeparators(device)));
+        if (!m_rename(device, previous)) {
+            carryBack();
+            throw failed();
         }
     }
-    if (!renamePath(staging, device)) {
-        renamePath(previous, device);
-        for (const QString &sub : carried)
-            renamePath(m_staging + sub, m_device + sub);
-        throw Exception(QStringLiteral("Nie można zastąpić folderu %1").arg(QDir::toNativeSeparators(device)));
+    if (!m_rename(staging, device)) {
+        m_rename(previous, device);
+        carryBack();
+        throw failed();
     }
     QDir(m_previous).removeRecursively();
     m_active = false;
@@ -258,6 +310,38 @@ void TFMFolderStaging::abort()
 {
     QDir(m_staging).removeRecursively();
     m_active = false;
+}
+
+TFMArchivedSet FindArchivedFMSet(const QString &deviceDir)
+{
+    const QDir dir(deviceDir);
+    TFMArchivedSet set;
+    qsizetype kept = 0;
+    try {
+        for (const QString &name : dir.entryList({QStringLiteral("????.fmr")}, QDir::Files, QDir::Name)) {
+            bool numbered = false;
+            const int position = name.left(4).toInt(&numbered);
+            if (!numbered || position < 1)
+                continue;
+            RFMRecord record;
+            LoadFromFMRecFromFile(dir.filePath(name), record);
+            set.Files << dir.filePath(name);
+            set.Records << record;
+            const int reportNo = record.ReportNumber.trimmed().toInt();
+            if (IsDailyReportType(record.RecordType) && reportNo > 0) {
+                set.LastReportNo = reportNo;
+                set.LastPosition = position;
+                kept = set.Files.size();
+            }
+        }
+    } catch (const Exception &) {
+        return {};
+    }
+    if (kept == 0)
+        return {};
+    set.Files.resize(kept);
+    set.Records.resize(kept);
+    return set;
 }
 
 QByteArray ConvertUniqueNo(const QByteArray &no)

@@ -6,12 +6,17 @@
 // replaced only by a complete new copy (WriteArchiveFile / TStagedFile), and a fiscal-memory
 // record set only by a complete new set (TFMFolderStaging).
 
+#include "archive/fmrecord.h"
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/logger.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace velmor {
 
@@ -90,13 +95,18 @@ private:
 class TFMFolderStaging
 {
 public:
-    // deviceDir as returned by CreateDataDir.
-    explicit TFMFolderStaging(const QString &deviceDir);
+    // Moves a file or folder; false when it could not. Tests hand in one that fails.
+    using TRename = std::function<bool(const QString &from, const QString &to)>;
+
+    // deviceDir as returned by CreateDataDir (which may already have created it, empty).
+    explicit TFMFolderStaging(const QString &deviceDir, TRename rename = {});
     ~TFMFolderStaging();
     TFMFolderStaging(const TFMFolderStaging &) = delete;
     TFMFolderStaging &operator=(const TFMFolderStaging &) = delete;
 
-    // Empties and creates the staging folder; returns it with a trailing "/".
+    // Repairs what an interrupted commit() left, then empties and creates the staging
+    // folder; returns it with a trailing "/". Raises velmor::Exception when an old set
+    // cannot be put back (the download must not go on over it).
     QString begin();
     QString stagingDir() const { return m_staging; }
     QString deviceDir() const { return m_device; }
@@ -109,11 +119,28 @@ public:
 
 private:
     void repair();
+    void restorePrevious();
+    void moveBackCarriedFolders();
+    TRename m_rename;
     QString m_device;   // with trailing "/"
     QString m_staging;  // with trailing "/"
     QString m_previous; // the old set during the swap
     bool m_active = false;
 };
+
+// The archived fiscal-memory records a "Nowe dane" download keeps: the record files directly
+// in the device folder up to and including the last daily report, in reading order, with
+// their records. Reading resumes after that report, so the records archived after it come
+// again. Empty when the folder holds no daily report or a record file does not read (the
+// download then takes the whole fiscal memory).
+struct TFMArchivedSet
+{
+    QStringList Files;
+    QList<RFMRecord> Records;
+    int LastReportNo = 0;
+    int LastPosition = 0; // the number in the last file's name
+};
+TFMArchivedSet FindArchivedFMSet(const QString &deviceDir);
 
 // Unique-number forms.
 // 13-character number -> 10-character short form (three letters and seven base-32 digits).

@@ -195,43 +195,7 @@ void TPrinterDownloadFlow::TransferDataFromPrinter(TPrintoutsData &data, bool in
         }
     }
 
-    bool histLoaded = false;
-    if (!internal) {
-        data.UpdateStatus(QLatin1String(IDFileName), QStringLiteral("Pobieranie pliku id"));
-        const QString idPath = dir + QLatin1String(IDFileName);
-        note(QStringLiteral("get id file"), QStringLiteral("file: ") + idPath);
-        {
-            // The archived ID file stays until a complete new one has arrived.
-            TStagedFile staged(idPath);
-            if (m_printer.ECopyGetFile(IDFileName, staged.stagingPath(), QString::fromLatin1(uniqueNo), false) &&
-                staged.commit()) {
-                TIDFileReader current;
-                if (current.LoadFromFile(idPath, true)) {
-                    if (const TIDFileRecord *card = current.GetItem(0)) {
-                        if (data.FromNo < card->FirstReportNo)
-                            data.FromNo = card->FirstReportNo;
-                        if (data.ToNo > card->LastReportNo)
-                            data.ToNo = card->LastReportNo;
-                    }
-                }
-            }
-        }
-
-        data.UpdateStatus(QLatin1String(IDHistFileName), QStringLiteral("Pobieranie pliku z historią"));
-        const QString histPath = dir + QLatin1String(IDHistFileName);
-        note(QLatin1String(IDHistFileName), histPath);
-        {
-            TStagedFile staged(histPath);
-            if (m_printer.ECopyGetFile(IDHistFileName, staged.stagingPath(), QString::fromLatin1(uniqueNo), false) &&
-                staged.commit()) {
-                TIDFileReader hist;
-                if (hist.LoadFromFile(histPath, false)) {
-                    data.IDFileReader() = hist;
-                    histLoaded = true;
-                }
-            }
-        }
-    }
+    const bool histLoaded = !internal && fetchIDFiles(data, dir, uniqueNo);
 
     m_printer.SetOnProgressCallback(
         [&data](qint64 total, qint64 speed) { data.UpdateStatus(QString(), ProgressText(speed, total)); });
@@ -280,6 +244,55 @@ void TPrinterDownloadFlow::TransferDataFromPrinter(TPrintoutsData &data, bool in
     }
 }
 
+// The current card limits the range ("id.txt"); the card list comes from "idhist.txt".
+// Returns whether "idhist.txt" loaded.
+bool TPrinterDownloadFlow::fetchIDFiles(TPrintoutsData &data, const QString &dir, const QByteArray &uniqueNo)
+{
+    TLogger *log = data.Log();
+    data.UpdateStatus(QLatin1String(IDFileName), QStringLiteral("Pobieranie pliku id"));
+    if (log)
+        log->Log(QStringLiteral("get id file"), QStringLiteral("file: ") + dir + QLatin1String(IDFileName));
+    TIDFileReader current;
+    if (fetchIDFile(IDFileName, dir, uniqueNo, true, current)) {
+        if (const TIDFileRecord *card = current.GetItem(0)) {
+            data.FromNo = std::max(data.FromNo, card->FirstReportNo);
+            data.ToNo = std::min(data.ToNo, card->LastReportNo);
+        }
+    }
+
+    data.UpdateStatus(QLatin1String(IDHistFileName), QStringLiteral("Pobieranie pliku z historią"));
+    if (log)
+        log->Log(QLatin1String(IDHistFileName), dir + QLatin1String(IDHistFileName));
+    TIDFileReader hist;
+    if (!fetchIDFile(IDHistFileName, dir, uniqueNo, false, hist))
+        return false;
+    data.IDFileReader() = hist;
+    return true;
+}
+
+// True when the device's copy arrived and passed its own check; `reader` then holds it. The
+// copy replaces the archived file only after the check: one that fails is never written over
+// a good one (it is kept only when the archive has no good one either).
+bool TPrinterDownloadFlow::fetchIDFile(const char *name, const QString &dir, const QByteArray &uniqueNo,
+                                       bool skipHeader, TIDFileReader &reader)
+{
+    const QString path = dir + QLatin1String(name);
+    TStagedFile staged(path);
+    if (!m_printer.ECopyGetFile(name, staged.stagingPath(), QString::fromLatin1(uniqueNo), false))
+        return false;
+    TIDFileReader fetched;
+    if (fetched.LoadFromFile(staged.stagingPath(), skipHeader)) {
+        if (!staged.commit())
+            return false;
+        reader = std::move(fetched);
+        return true;
+    }
+    TIDFileReader archived;
+    if (!archived.LoadFromFile(path, skipHeader))
+        staged.commit();
+    return false;
+}
+
 // ---------------------------------------------------------------- cache
 
 void TPrinterDownloadFlow::TransferDataFromPrinterCache(TPrintoutsData &data)
@@ -311,31 +324,164 @@ void TPrinterDownloadFlow::TransferDataFromPrinterCache(TPrintoutsData &data)
 
 // ---------------------------------------------------------------- fiscal memory
 
+// One fiscal-memory download, from the device's facts to the swap of the record set.
+struct TPrinterDownloadFlow::TFMRun
+{
+    explicit TFMRun(TPrintoutsData &d) : data(d), f(d.DailyReportFormatter()) {}
+
+    TPrintoutsData &data;
+    TDailyReportFormatter &f;
+    QString version;
+    QString dir;   // the device folder
+    QString stage; // where the new record set is built
+    int packetVersion = 0;
+    int closingNo = -200; // none
+    // "Nowe dane": the archived set up to its last daily report stays; reading resumes
+    // after that report and this run's record files are numbered after the archived ones.
+    bool continuing = false;
+    int lastArchivedNo = 0;
+    int positionBase = 0;
+    int resets = 0; // since the last daily report
+    int newReports = 0;
+};
+
+namespace {
+
+// Rows a download added are dropped unless it ends with their files in the archive: a row
+// must never name a file that is not there.
+class TAddedRows
+{
+public:
+    explicit TAddedRows(TPrintoutsData &data) : m_data(data), m_before(data.RowCount()) {}
+    ~TAddedRows()
+    {
+        if (!m_kept)
+            while (m_data.RowCount() > m_before)
+                m_data.RemoveLastRow();
+    }
+    TAddedRows(const TAddedRows &) = delete;
+    TAddedRows &operator=(const TAddedRows &) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    TPrintoutsData &m_data;
+    int m_before;
+    bool m_kept = false;
+};
+
+// The "device.xml" record of a downloaded set, from the formatter's settings.
+TDeviceInfo deviceInfoFromFormatter(const TDailyReportFormatter &f)
+{
+    TDeviceInfo info;
+    info.IsFiscal = f.IsFiscal;
+    info.IsClosed = f.IsClosed;
+    info.NIP = f.NIP;
+    info.HasTotals = f.AddTotals;
+    info.HasInvoices = f.AddInvoice;
+    info.LineLen = f.LineLen;
+    info.PharmacyVersion = f.PharmacyVersion;
+    info.TicketVersion = f.TicketVersion;
+    info.NewCalcTax = f.NewTaxCalc;
+    info.DailyReportVersion = f.DailyReportVersion;
+    return info;
+}
+
+// The layout of the daily reports follows the kind of the last one read.
+void applyDailyReportKind(TDailyReportFormatter &f, TFMRecordType type)
+{
+    f.AddTotals = IsTotalsDailyReportType(type);
+    f.PharmacyVersion = IsPharmacyDailyReportType(type);
+}
+
+// The kinds besides daily reports that a download stores as record files.
+bool isStoredOtherRecord(TFMRecordType type)
+{
+    return type == fmrtPTUChange || IsResetType(type) || type == fmrtCurrencyChange || type == fmrtFirstCurrencySet;
+}
+
+// A record other than a daily report goes to the formatter; a rate change first fills in
+// the record's rate statistics, which are stored with it.
+void addOtherRecord(TDailyReportFormatter &f, RFMRecord &record)
+{
+    if (record.RecordType == fmrtPTUChange)
+        f.AddTaxChange(record);
+    f.Add(record);
+}
+
+// Daily report n goes to the formatter (after the end-of-data mark when it closed the
+// fiscal memory) and is listed by the text file the formatter writes for it.
+void addDailyReport(TDailyReportFormatter &f, TPrintoutsData &data, const QString &dir, const RFMRecord &record,
+                    int n, int closingNo)
+{
+    if (n == closingNo) {
+        RFMRecord closing = record;
+        closing.RecordType = fmrtEndOfData;
+        f.Add(closing);
+    }
+    f.Add(record);
+    data.AddRow(n, dir + QString::asprintf("%4.4d.txt", n), record.Date);
+}
+
+} // namespace
+
 void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
+{
+    prepareFMLink();
+    const QByteArray uniqueNo = withoutSpaces(m_printer.ReadPrinterUniqueNo().trimmed().toLatin1());
+    if (uniqueNo.size() != 11 && uniqueNo.size() != 13) {
+        ShowError(data.Prompt(), QStringLiteral("Brak komunikacji z drukarką"));
+        return;
+    }
+    TFMRun run(data);
+    run.version = readVersionText();
+    run.f.LineLen = GetLineLength(run.version);
+    const bool fiscal = readFiscalFlag();
+    run.dir = data.CreateDataDir(uniqueNo, false, fiscal);
+
+    // The new record set is built beside the device folder and replaces it only when whole;
+    // begin() first puts back what an interrupted swap left.
+    TFMFolderStaging staging(run.dir);
+    run.stage = staging.begin();
+    const TFMArchivedSet archived = data.OnlyNew ? FindArchivedFMSet(run.dir) : TFMArchivedSet();
+    run.continuing = archived.LastReportNo > 0;
+    // A continued set is listed whole from its records.
+    if (data.ClearData() || run.continuing)
+        data.ClearRows();
+    TAddedRows rows(data);
+
+    setUpFMFormatter(run, fiscal);
+    continueArchivedSet(run, archived);
+    readFMRecords(run);
+    if (m_cancelled) {
+        // Nothing of this download is kept: the old set stays and its rows are not shown.
+        staging.abort();
+        if (CancelToken *token = data.cancelToken())
+            token->reset();
+        return;
+    }
+    finishFMSet(run, staging);
+    rows.keep();
+}
+
+void TPrinterDownloadFlow::prepareFMLink()
 {
     m_printer.SetErrorMode(1);
     // The serial port's time-outs; a TCP link keeps its own (the driver would otherwise wait
     // these per byte on TCP too).
     if (!m_printer.GetUseTCPConnection())
         m_printer.SetReadTimeouts(kFMReadTimeout, kFMReadTimeout);
+}
 
-    const QByteArray uniqueNo = withoutSpaces(m_printer.ReadPrinterUniqueNo().trimmed().toLatin1());
-    if (uniqueNo.size() != 11 && uniqueNo.size() != 13) {
-        ShowError(data.Prompt(), QStringLiteral("Brak komunikacji z drukarką"));
-        return;
+// The range texts of the report header, the device's variant, Init and the header.
+void TPrinterDownloadFlow::setUpFMFormatter(TFMRun &run, bool fiscal)
+{
+    TPrintoutsData &data = run.data;
+    TDailyReportFormatter &f = run.f;
+    if (run.continuing) {
+        // The set covers the fiscal memory from its start, as a whole download does.
+        data.RangeType = rtFromNumber;
+        data.FromNo = 0;
     }
-
-    const QString version = readVersionText();
-    const bool hasInvoices = GetInvoicesSupport(version);
-    TDailyReportFormatter &f = data.DailyReportFormatter();
-    f.LineLen = GetLineLength(version);
-    const bool fiscal = readFiscalFlag();
-
-    const QString dir = data.CreateDataDir(uniqueNo, false, fiscal);
-    if (data.ClearData())
-        data.ClearRows();
-    const int rowsBefore = data.RowCount();
-
     const bool byNumber = data.RangeType == rtFromNumber;
     QString fromText;
     QString toText;
@@ -350,172 +496,173 @@ void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
         toText = data.ToDate.date().toString(QStringLiteral("dd-MM-yyyy"));
     }
 
+    const bool hasInvoices = GetInvoicesSupport(run.version);
     f.AddTotals = false;
     f.AddInvoice = hasInvoices;
     f.IsFiscal = fiscal;
     f.IsClosed = false;
     f.DailyReportVersion = 0;
-    f.NewTaxCalc = GetUseNewTaxCalculation(version);
-    f.PharmacyVersion = GetIsPharmacyVersion(version);
-    f.TicketVersion = GetIsTicketVersion(version);
-    int closingNo = -200;
-
-    if (GetDeviceSupportsFiscalMemoryInfo(version)) {
-        const TFiscalMemoryInfo info = m_printer.ReadFiscalMemoryInfo();
-        f.NIP = info.NIP;
-        f.ResetFullDateFormat = true;
-        f.FiscalStartDate = info.FiscalizationDate;
-        f.FiscalEndDate = info.FiscalCloseDate;
-        if (info.FiscalState == fsFiscalClose) {
-            f.IsClosed = true;
-            closingNo = info.DailyReportCount;
-        }
-        data.ToNo = info.DailyReportCount;
-        if (info.ProducerOptions > 0) {
-            f.PharmacyVersion = (info.ProducerOptions & 1) != 0;
-            f.TicketVersion = (info.ProducerOptions & 2) != 0;
-        }
-    }
+    f.NewTaxCalc = GetUseNewTaxCalculation(run.version);
+    f.PharmacyVersion = GetIsPharmacyVersion(run.version);
+    f.TicketVersion = GetIsTicketVersion(run.version);
+    if (GetDeviceSupportsFiscalMemoryInfo(run.version))
+        readFMInfo(run);
 
     f.Init();
     f.AddHeader(fromText, toText, byNumber);
 
-    const int packetVersion = GetSupportedPacketVersion(version);
-    f.DailyReportVersion = packetVersion < 4 ? 0 : 2;
+    run.packetVersion = GetSupportedPacketVersion(run.version);
+    f.DailyReportVersion = run.packetVersion < 4 ? 0 : 2;
     if (f.DailyReportVersion > 0) {
         f.AddTotals = true;
         f.AddInvoice = hasInvoices;
     }
+}
 
-    // The new record set is built beside the device folder and replaces it only when whole.
-    TFMFolderStaging staging(dir);
-    const QString stage = staging.begin();
-
-    {
-        TEndGuard end(data, nullptr);
-        if (byNumber) {
-            m_printer.FMSetFirstRecord(QString::number(data.FromNo), packetVersion);
-        } else {
-            const QDateTime from = data.FromDate.toQDateTime();
-            m_printer.FMSetFirstRecord(QString::number(from.date().year() - 2000), QString::number(from.date().month()),
-                                       QString::number(from.date().day()), QString::number(from.time().hour()),
-                                       QString::number(from.time().minute()), QString::number(from.time().second()),
-                                       packetVersion);
-        }
-
-        int position = 0;
-        int resets = 0;
-        try {
-            for (;;) {
-                if (data.UserCancel()) {
-                    m_cancelled = true;
-                    break;
-                }
-                RFMRecord record;
-                m_printer.FMReadRecord(record, false, false);
-                if (m_printer.FMEOF())
-                    break;
-                ++position;
-                const TFMRecordType type = record.RecordType;
-
-                if (IsDailyReportType(type)) {
-                    f.AddTotals = type != fmrtNewDailyReport;
-                    f.PharmacyVersion = IsPharmacyDailyReportType(type);
-                    const int n = toInt(record.ReportNumber);
-                    if (n > data.ToNo)
-                        break;
-                    if (n < 1)
-                        continue;
-                    data.UpdateStatus(QString(), QStringLiteral("Raport nr ") + QString::number(n));
-                    record.Date = recordDateTime(record);
-                    if (record.Date.dayNumber() > data.ToDate.dayNumber())
-                        break;
-                    if (n == closingNo) {
-                        RFMRecord closing = record;
-                        closing.RecordType = fmrtEndOfData;
-                        f.Add(closing);
-                    }
-                    record.ResetCount = QByteArray::number(resets);
-                    resets = 0;
-                    f.Add(record);
-                    data.AddRow(n, dir + QString::asprintf("%4.4d.txt", n), record.Date);
-                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                    if (n == data.ToNo)
-                        break;
-                    continue;
-                }
-
-                switch (type) {
-                case fmrtPTUChange:
-                    record.Date = recordDateTime(record);
-                    f.AddTaxChange(record);
-                    f.Add(record);
-                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                    break;
-                case fmrtRAMReset:
-                case fmrtRAMReset2013:
-                    record.Date = recordDateTime(record);
-                    ++resets;
-                    f.Add(record);
-                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                    break;
-                case fmrtCurrencyChange:
-                    record.Date = recordDateTime(record);
-                    f.Add(record);
-                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                    break;
-                case fmrtFirstCurrencySet:
-                    f.Add(record);
-                    SaveFMRecToFile(stage + FMRecordFileName(position), record);
-                    break;
-                case fmrtCloseCard:
-                case fmrtCloseCard2013:
-                case fmrtCloseCard2014_:
-                    record.Date = recordDateTime(record);
-                    f.Add(record);
-                    break;
-                default:
-                    break;
-                }
-            }
-        } catch (...) {
-            // A lost link: the rows would name files that never reached the archive.
-            while (data.RowCount() > rowsBefore)
-                data.RemoveLastRow();
-            throw;
-        }
+// The owner's tax number, the fiscal dates, the closing report and the last report number.
+void TPrinterDownloadFlow::readFMInfo(TFMRun &run)
+{
+    TDailyReportFormatter &f = run.f;
+    const TFiscalMemoryInfo info = m_printer.ReadFiscalMemoryInfo();
+    f.NIP = info.NIP;
+    f.ResetFullDateFormat = true;
+    f.FiscalStartDate = info.FiscalizationDate;
+    f.FiscalEndDate = info.FiscalCloseDate;
+    if (info.FiscalState == fsFiscalClose) {
+        f.IsClosed = true;
+        run.closingNo = info.DailyReportCount;
     }
+    run.data.ToNo = info.DailyReportCount;
+    if (info.ProducerOptions > 0) {
+        f.PharmacyVersion = (info.ProducerOptions & 1) != 0;
+        f.TicketVersion = (info.ProducerOptions & 2) != 0;
+    }
+}
 
-    if (m_cancelled) {
-        // Nothing of this download is kept: the old set stays and its rows are not shown.
-        staging.abort();
-        while (data.RowCount() > rowsBefore)
-            data.RemoveLastRow();
-        if (CancelToken *token = data.cancelToken())
-            token->reset();
+// "Nowe dane": the archived records up to the last daily report go into the new set first,
+// unchanged, so nothing the archive held disappears, and are listed like downloaded ones.
+void TPrinterDownloadFlow::continueArchivedSet(TFMRun &run, const TFMArchivedSet &archived)
+{
+    if (!run.continuing)
         return;
+    for (qsizetype i = 0; i < archived.Files.size(); ++i) {
+        const QString &file = archived.Files.at(i);
+        const QString copy = run.stage + QFileInfo(file).fileName();
+        if (!QFile::copy(file, copy))
+            throw Exception(QStringLiteral("Nie można skopiować pliku %1").arg(QDir::toNativeSeparators(file)));
+        RFMRecord record = archived.Records.at(i);
+        if (IsDailyReportType(record.RecordType)) {
+            applyDailyReportKind(run.f, record.RecordType);
+            addDailyReport(run.f, run.data, run.dir, record, toInt(record.ReportNumber), run.closingNo);
+        } else {
+            addOtherRecord(run.f, record);
+        }
     }
+    run.lastArchivedNo = archived.LastReportNo;
+    run.positionBase = archived.LastPosition;
+}
 
-    f.SetReportFileName(stage + QLatin1String(RangeFileName));
-    f.SaveAll(stage, data.ViewType() == 0);
+// Reads records until the end of the fiscal memory, the last report of the range or a cancel.
+void TPrinterDownloadFlow::readFMRecords(TFMRun &run)
+{
+    TEndGuard end(run.data, nullptr);
+    // The archive ends at the device's last report: nothing new can follow.
+    if (run.continuing && run.lastArchivedNo >= run.data.ToNo)
+        return;
+    positionFMReading(run);
+    for (int position = 1;; ++position) {
+        if (run.data.UserCancel()) {
+            m_cancelled = true;
+            return;
+        }
+        RFMRecord record;
+        m_printer.FMReadRecord(record, false, false);
+        if (m_printer.FMEOF())
+            return;
+        if (run.positionBase + position > m_maxFMRecords)
+            throw Exception(QStringLiteral("Urządzenie przesłało więcej rekordów pamięci fiskalnej, niż może ich "
+                                           "zawierać (%1) - odczyt przerwany")
+                                .arg(m_maxFMRecords));
+        if (takeFMRecord(run, record, position) == TRecordStep::Stop)
+            return;
+    }
+}
 
-    TDeviceInfo info;
-    info.IsFiscal = f.IsFiscal;
-    info.IsClosed = f.IsClosed;
-    info.NIP = f.NIP;
-    info.HasTotals = f.AddTotals;
-    info.HasInvoices = f.AddInvoice;
-    info.LineLen = f.LineLen;
-    info.PharmacyVersion = f.PharmacyVersion;
-    info.TicketVersion = f.TicketVersion;
-    info.NewCalcTax = f.NewTaxCalc;
-    info.DailyReportVersion = f.DailyReportVersion;
-    info.SaveToFile(stage + QLatin1String(DeviceInfoFileName));
+void TPrinterDownloadFlow::positionFMReading(TFMRun &run)
+{
+    const TPrintoutsData &data = run.data;
+    if (run.continuing) {
+        m_printer.FMSetFirstRecord(QString::number(run.lastArchivedNo), run.packetVersion);
+    } else if (data.RangeType == rtFromNumber) {
+        m_printer.FMSetFirstRecord(QString::number(data.FromNo), run.packetVersion);
+    } else {
+        const QDateTime from = data.FromDate.toQDateTime();
+        m_printer.FMSetFirstRecord(QString::number(from.date().year() - 2000), QString::number(from.date().month()),
+                                   QString::number(from.date().day()), QString::number(from.time().hour()),
+                                   QString::number(from.time().minute()), QString::number(from.time().second()),
+                                   run.packetVersion);
+    }
+}
 
-    staging.commit();
-    f.SetReportFileName(dir + QLatin1String(RangeFileName));
-    data.SetRangeReportText(ReadPlainFileText(dir + QLatin1String(RangeFileName)));
-    data.DeviceFolder = dir;
+// One record read at `position` (counted from 1 in this run, every record read counts).
+TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeFMRecord(TFMRun &run, RFMRecord &record, int position)
+{
+    const TFMRecordType type = record.RecordType;
+    if (IsDailyReportType(type))
+        return takeDailyReport(run, record, position);
+    if (IsCloseCardType(type)) {
+        record.Date = recordDateTime(record);
+        run.f.Add(record); // not stored
+        return TRecordStep::Next;
+    }
+    if (!isStoredOtherRecord(type))
+        return TRecordStep::Next; // skipped, but counted
+    if (type != fmrtFirstCurrencySet)
+        record.Date = recordDateTime(record);
+    if (IsResetType(type))
+        ++run.resets;
+    addOtherRecord(run.f, record);
+    SaveFMRecToFile(run.stage + FMRecordFileName(run.positionBase + position), record);
+    return TRecordStep::Next;
+}
+
+TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeDailyReport(TFMRun &run, RFMRecord &record, int position)
+{
+    TPrintoutsData &data = run.data;
+    applyDailyReportKind(run.f, record.RecordType);
+    const int n = toInt(record.ReportNumber);
+    if (n > data.ToNo)
+        return TRecordStep::Stop;
+    // Numbers below 1 are no reports; a continued set holds those up to its last one.
+    if (n <= run.lastArchivedNo || n < 1)
+        return TRecordStep::Next;
+    data.UpdateStatus(QString(), QStringLiteral("Raport nr ") + QString::number(n));
+    record.Date = recordDateTime(record);
+    if (record.Date.dayNumber() > data.ToDate.dayNumber())
+        return TRecordStep::Stop;
+    record.ResetCount = QByteArray::number(run.resets);
+    run.resets = 0;
+    addDailyReport(run.f, data, run.dir, record, n, run.closingNo);
+    SaveFMRecToFile(run.stage + FMRecordFileName(run.positionBase + position), record);
+    ++run.newReports;
+    return n == data.ToNo ? TRecordStep::Stop : TRecordStep::Next;
+}
+
+// The formatter's files and "device.xml" go into the staged set, which then replaces the
+// archived one; a continued set without a new report leaves the archive as it was.
+void TPrinterDownloadFlow::finishFMSet(TFMRun &run, TFMFolderStaging &staging)
+{
+    if (run.continuing && run.newReports == 0) {
+        staging.abort();
+    } else {
+        run.f.SetReportFileName(run.stage + QLatin1String(RangeFileName));
+        run.f.SaveAll(run.stage, run.data.ViewType() == 0);
+        deviceInfoFromFormatter(run.f).SaveToFile(run.stage + QLatin1String(DeviceInfoFileName));
+        staging.commit();
+    }
+    run.f.SetReportFileName(run.dir + QLatin1String(RangeFileName));
+    run.data.SetRangeReportText(ReadPlainFileText(run.dir + QLatin1String(RangeFileName)));
+    run.data.DeviceFolder = run.dir;
 }
 
 } // namespace velmor

@@ -7,6 +7,9 @@
 // fiscal-memory download builds its record set in a staging folder and swaps it in only when
 // the reading ended normally, so a cancel or a lost link leaves the old set as it was.
 
+#include "archive/archivelayout.h"
+#include "archive/fmrecord.h"
+#include "archive/idfile.h"
 #include "document/downloadflow.h"
 
 #include <QByteArray>
@@ -47,14 +50,37 @@ public:
     static constexpr int kDateRangeLastNo = 1830;
     // Serial read and inter-byte time-outs while fiscal-memory records are read.
     static constexpr int kFMReadTimeout = 4000;
+    // Fiscal-memory records one set holds at most: the record files "0001.fmr".."9999.fmr"
+    // run out there, far above what a device holds (2143 daily reports and a few hundred
+    // rate changes, resets and currency records).
+    static constexpr int kMaxFMRecords = 9999;
+    // Tests lower the bound to see the download end at it.
+    void SetMaxFMRecords(int count) { m_maxFMRecords = count; }
 
 private:
+    struct TFMRun;
+    enum class TRecordStep { Next, Stop };
+
     bool readFiscalFlag();
     QString readVersionText();
+    bool fetchIDFiles(TPrintoutsData &data, const QString &dir, const QByteArray &uniqueNo);
+    bool fetchIDFile(const char *name, const QString &dir, const QByteArray &uniqueNo, bool skipHeader,
+                     TIDFileReader &reader);
+
+    void prepareFMLink();
+    void setUpFMFormatter(TFMRun &run, bool fiscal);
+    void readFMInfo(TFMRun &run);
+    void continueArchivedSet(TFMRun &run, const TFMArchivedSet &archived);
+    void readFMRecords(TFMRun &run);
+    void positionFMReading(TFMRun &run);
+    TRecordStep takeFMRecord(TFMRun &run, RFMRecord &record, int position);
+    TRecordStep takeDailyReport(TFMRun &run, RFMRecord &record, int position);
+    void finishFMSet(TFMRun &run, TFMFolderStaging &staging);
 
     TFPrinter &m_printer;
     bool m_cancelled = false;
     bool m_declined = false;
+    int m_maxFMRecords = kMaxFMRecords;
 };
 
 } // namespace velmor

@@ -44,6 +44,14 @@ public:
 };
 } // namespace printer
 
+// An electronic-copy transfer larger than any device holds. The block engine ends with it
+// instead of returning false, so the operator learns why the download stopped.
+class ETransferLimit : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 enum TCharacterSet { csWINDOWS, csIBM_LATIN2, csISO_LATIN, csMAZOVIA };
 enum TK17COM { kcPC, kcPC2 };
 
@@ -56,6 +64,12 @@ struct TFPrinterConfig
     int PortTypeID = 0;  // 1 = TCP/IP
     QString TCPHost;
     int TCPPort = 5001;
+    // Bounds of one "@EP" transfer. One electronic-copy file holds a day's printouts (a few
+    // MB at the busiest till) and the cache less than that, so 64 MB is far above any file a
+    // device sends. Blocks carry hundreds of bytes or more: such a file in 256-byte blocks,
+    // asked for twice, fits in the block bound, which stops a device sending blocks for ever.
+    qint64 ECopyMaxFileSize = qint64(64) << 20;
+    int ECopyMaxBlocks = 1 << 19;
 
     static TFPrinterConfig from(const TConfigSettings &config);
 };

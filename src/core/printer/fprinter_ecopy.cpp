@@ -45,7 +45,13 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
         int position = -1;
         int encoding = 1;
         int blocksWithData = 0;
+        int blocksReceived = 0;
+        qint64 fileSize = 0;
         const auto requestEncoding = [&] { return aReadCache ? encoding : 1; };
+        const auto tooLarge = [this](const QString &message) {
+            m_log.Log(QStringLiteral("ECopyGetFiles"), message);
+            return ETransferLimit(message);
+        };
 
         for (;;) {
             QByteArray reply = QByteArrayLiteral("\\");
@@ -75,16 +81,23 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
 
             failures = 0;
             blocksGivenUp = 0;
+            if (++blocksReceived > m_config.ECopyMaxBlocks)
+                throw tooLarge(QStringLiteral("Urządzenie przesłało więcej bloków danych (%1), niż liczy największy "
+                                              "plik kopii elektronicznej - transmisja przerwana")
+                                   .arg(m_config.ECopyMaxBlocks));
             const TEPBlock block = ParseEPBlock(reply);
             const QByteArray data = ExtractData(block.data, encoding);
             ++position;
-            if (!secondPass) {
+            if (!secondPass || position >= blocks.size()) {
                 blocks.append(data);
-            } else if (position >= blocks.size()) {
-                blocks.append(data);
+                fileSize += data.size();
             } else if (blocks[position].isEmpty()) {
                 blocks[position] = data;
+                fileSize += data.size();
             }
+            if (fileSize > m_config.ECopyMaxFileSize)
+                throw tooLarge(QStringLiteral("Plik z urządzenia jest większy niż %1 kB - transmisja przerwana")
+                                   .arg(m_config.ECopyMaxFileSize / 1024));
             if (!data.isEmpty())
                 ++blocksWithData;
 
@@ -114,6 +127,7 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
                 }
                 // The next file starts with a fresh list.
                 blocks.clear();
+                fileSize = 0;
                 position = -1;
                 missing = false;
                 secondPass = false;
@@ -128,6 +142,8 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
                 FOnProgressCallback(FDataTransfered, FTransferSpeed);
             }
         }
+    } catch (const ETransferLimit &) {
+        throw;
     } catch (const Exception &) {
         if (FUserCancel)
             throw;

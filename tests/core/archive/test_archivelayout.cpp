@@ -170,6 +170,9 @@ TEST(ArchiveLayout, FiscalMemorySetIsSwappedOnlyWhenComplete)
     EXPECT_EQ(slurp(dev + QStringLiteral("0002.fmr")), QByteArray("new2"));
     EXPECT_FALSE(QFile::exists(dev + QStringLiteral("range.txt")));
     EXPECT_EQ(slurp(dev + QStringLiteral("keep/sub.txt")), QByteArray("sub"));
+    // Neither the old set nor the staging folder stays beside the new one.
+    EXPECT_EQ(QDir(tmp.filePath(QStringLiteral("FMData"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("ABC12345678")});
 
     // A swap cut off after the old set was moved aside is repaired by the next begin().
     const QString previous = tmp.filePath(QStringLiteral("FMData/.ABC12345678.previous"));
@@ -185,6 +188,87 @@ TEST(ArchiveLayout, FiscalMemorySetIsSwappedOnlyWhenComplete)
     touch(st2.begin() + QStringLiteral("0001.fmr"), "r");
     st2.commit();
     EXPECT_EQ(slurp(fresh + QStringLiteral("0001.fmr")), QByteArray("r"));
+}
+
+TEST(ArchiveLayout, InterruptedSwapIsRepairedFromWhatTheFoldersHold)
+{
+    // commit() carries subfolders into ".incoming", moves the device folder to ".previous",
+    // then ".incoming" to the device folder. Each row is a program stopped somewhere in it;
+    // the next download calls CreateDataDir and then begin(), as the printer download does.
+    struct Case
+    {
+        const char *what;
+        const char *device;   // 0001.fmr in the device folder; nullptr: no folder, "": Thumbs.db only
+        const char *previous; // in ".previous"; nullptr: none
+        const char *incoming; // in ".incoming"; nullptr: none
+        bool carried;         // keep/sub.txt sits in ".incoming"
+        const char *expected; // 0001.fmr in the device folder after begin()
+    } cases[] = {
+        {"old set moved aside", nullptr, "old", nullptr, false, "old"},
+        {"old set moved aside, new one not yet in", nullptr, "old", "new", true, "old"},
+        {"new set in, old one not yet dropped", "new", "old", nullptr, false, "new"},
+        {"cut while carrying subfolders", "old", nullptr, "new", true, "old"},
+        {"old set moved aside, a stray file in the new device folder", "", "old", nullptr, false, "old"},
+        {"nothing interrupted", "old", nullptr, nullptr, false, "old"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString root = tmp.filePath(QStringLiteral("Talvero"));
+        const QString fm = root + QStringLiteral("/FMData/");
+        const QString dev = fm + QStringLiteral("ABC12345678/");
+        const QString previous = fm + QStringLiteral(".ABC12345678.previous/");
+        const QString incoming = fm + QStringLiteral(".ABC12345678.incoming/");
+        if (c.device)
+            touch(dev + (*c.device ? QStringLiteral("0001.fmr") : QStringLiteral("Thumbs.db")), c.device);
+        if (c.previous)
+            touch(previous + QStringLiteral("0001.fmr"), c.previous);
+        if (c.incoming)
+            touch(incoming + QStringLiteral("0001.fmr"), c.incoming);
+        if (c.carried)
+            touch(incoming + QStringLiteral("keep/sub.txt"), "sub");
+        else if (c.device && *c.device)
+            touch(dev + QStringLiteral("keep/sub.txt"), "sub");
+
+        ASSERT_EQ(CreateDataDir(nullptr, "ABC12345678", false, true, root), dev);
+        TFMFolderStaging st(dev);
+        const QString s = st.begin();
+        EXPECT_EQ(slurp(dev + QStringLiteral("0001.fmr")), QByteArray(c.expected));
+        const bool keep = c.carried || (c.device && *c.device);
+        EXPECT_EQ(slurp(dev + QStringLiteral("keep/sub.txt")), QByteArray(keep ? "sub" : "<missing>"));
+        EXPECT_TRUE(QDir(s).isEmpty());
+        st.abort();
+        EXPECT_EQ(QDir(fm).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("ABC12345678")});
+    }
+}
+
+TEST(ArchiveLayout, FailedSwapPutsTheOldSetBack)
+{
+    // The device folder cannot be moved aside, or the new set cannot be moved in.
+    for (const char *failing : {".previous", ".incoming"}) {
+        SCOPED_TRACE(failing);
+        QTemporaryDir tmp;
+        const QString fm = tmp.filePath(QStringLiteral("FMData/"));
+        const QString dev = fm + QStringLiteral("ABC12345678/");
+        touch(dev + QStringLiteral("0001.fmr"), "old");
+        touch(dev + QStringLiteral("keep/sub.txt"), "sub");
+        // Only the folder itself: subfolders carried in and out of it still move.
+        const auto rename = [failing](const QString &from, const QString &to) {
+            if (to.endsWith(QLatin1String(failing)) || from.endsWith(QLatin1String(failing)))
+                return false;
+            return QDir().rename(from, to);
+        };
+        {
+            TFMFolderStaging st(dev, rename);
+            touch(st.begin() + QStringLiteral("0001.fmr"), "new");
+            EXPECT_THROW(st.commit(), Exception);
+        }
+        EXPECT_EQ(slurp(dev + QStringLiteral("0001.fmr")), QByteArray("old"));
+        EXPECT_EQ(slurp(dev + QStringLiteral("keep/sub.txt")), QByteArray("sub"));
+        EXPECT_EQ(QDir(fm).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("ABC12345678")});
+    }
 }
 
 TEST(DeviceInfo, SavesAndLoadsWithDefaults)

@@ -3,6 +3,7 @@
 // set's OpenData as the import wizard runs it.
 #include "archive/archivelayout.h"
 #include "archive/deviceinfo.h"
+#include "archive/fmrecord.h"
 #include "common/logger.h"
 #include "common/prompt.h"
 #include "config/config.h"
@@ -113,6 +114,7 @@ protected:
         opt.usePty = pty;
         opt.ptyLink = tmp.filePath(QStringLiteral("printer-link"));
         opt.seconds = 120;
+        opt.device.faults = faults;
         opt.log = [this](const QString &line) {
             const QMutexLocker lock(&simLogMutex);
             simLog << line;
@@ -156,6 +158,31 @@ protected:
         return data;
     }
 
+    // A run that must end with an error: its message (empty when there was none).
+    QString runFailing(TPrintoutsData &data, const TImportChoices &choices)
+    {
+        try {
+            RunImport(choices, data,
+                      [this](bool forPrinter) { connection->OpenPort(config.PortName.toLatin1(), forPrinter); });
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        ADD_FAILURE() << "no error";
+        return QString();
+    }
+
+    // "Nowe dane" from the fiscal memory. The wizard offers only "Wszystko" there; a data set
+    // opened otherwise may still ask for it.
+    std::unique_ptr<TPrintoutsData> runNewFiscalMemory()
+    {
+        auto data = newData();
+        data->FSourceIndex = PrinterFiscalMemory;
+        data->OnlyNew = true;
+        connection->OpenPort(config.PortName.toLatin1(), true);
+        data->OpenData();
+        return data;
+    }
+
     static TImportChoices choices(TImportData what, TImportRange range = irAll)
     {
         TImportChoices c;
@@ -184,6 +211,7 @@ protected:
 
     QTemporaryDir tmp;
     QString deviceDir;
+    PrinterFaults faults;
     TConfig config;
     TLogger logger;
     ScriptedPrompt prompt;
@@ -278,6 +306,50 @@ TEST_F(PrinterDownloadTest, NewDataAddsOnlyReportsAfterTheArchivedOnes)
     EXPECT_FALSE(statuses.contains(QStringLiteral("Pobieranie raportu nr 4")));
     EXPECT_TRUE(statuses.contains(QStringLiteral("Pobieranie raportu nr 5")));
     EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("0001/0002.txt")), archived);
+}
+
+TEST_F(PrinterDownloadTest, DamagedIdFileFromTheDeviceNeverReplacesAGoodOne)
+{
+    struct Case
+    {
+        const char *what;
+        bool archived;        // a good copy of both files is archived before
+        bool deviceCopyKept;  // the damaged copy is then what the archive holds
+    } cases[] = {
+        {"good copies archived", true, false},
+        {"nothing archived", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        QDir(config.GetDataPath()).removeRecursively();
+        generate(smallDevice(4, 2));
+        const QByteArray good[] = {readAll(deviceDir + QStringLiteral("/ecopy/id.txt")),
+                                readAll(deviceDir + QStringLiteral("/ecopy/idhist.txt"))};
+        if (c.archived) {
+            writeFile(eCopyDir() + QStringLiteral("id.txt"), good[0]);
+            writeFile(eCopyDir() + QStringLiteral("idhist.txt"), good[1]);
+        }
+        // One changed letter inside the signed lines of every entry and of the header.
+        QByteArray damaged[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString name = deviceDir + (i ? QStringLiteral("/ecopy/idhist.txt") : QStringLiteral("/ecopy/id.txt"));
+            damaged[i] = readAll(name).replace("Urz", "URZ");
+            ASSERT_NE(damaged[i], readAll(name));
+            writeFile(name, damaged[i]);
+        }
+        statuses.clear();
+        start();
+        auto data = run(choices(TImportData::ECopy, irAll));
+
+        EXPECT_TRUE(statuses.contains(QStringLiteral("Pobieranie pliku id")));
+        EXPECT_TRUE(statuses.contains(QStringLiteral("Pobieranie pliku z historią")));
+        EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("id.txt")), c.deviceCopyKept ? damaged[0] : good[0]);
+        EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("idhist.txt")), c.deviceCopyKept ? damaged[1] : good[1]);
+        // Neither copy limits the range or fills the card list.
+        EXPECT_EQ(data->CardList(), QStringList{QStringLiteral("Wszystkie")});
+        EXPECT_EQ(rowNumbers(*data), numbersFrom(1, 4));
+    }
 }
 
 TEST_F(PrinterDownloadTest, CurrentCardLimitsTheWholeRange)
@@ -468,6 +540,110 @@ TEST_F(PrinterDownloadTest, CancelledFiscalMemoryDownloadLeavesTheArchiveAsItWas
         // Then a whole set, which the next cancelled run must leave alone.
         auto full = run(choices(TImportData::FiscalMemory));
         EXPECT_EQ(rowNumbers(*full), numbersFrom(1, 8));
+    }
+}
+
+TEST_F(PrinterDownloadTest, NewFiscalMemoryDataIsAddedToTheArchivedRecords)
+{
+    GeneratorOptions o = smallDevice(12);
+    o.resets = 2;
+    o.rateChanges = 1;
+    generate(o);
+    start();
+    auto whole = run(choices(TImportData::FiscalMemory));
+    ASSERT_EQ(rowNumbers(*whole), numbersFrom(1, 12));
+    const QMap<QString, QByteArray> complete = snapshot(fmDir());
+
+    // The archive as an earlier download left it, when the device had 8 reports.
+    bool after8 = false;
+    for (const QString &name : QDir(fmDir()).entryList({QStringLiteral("????.fmr")}, QDir::Files, QDir::Name)) {
+        if (after8) {
+            ASSERT_TRUE(QFile::remove(fmDir() + name));
+            continue;
+        }
+        RFMRecord r;
+        LoadFromFMRecFromFile(fmDir() + name, r);
+        after8 = IsDailyReportType(r.RecordType) && r.ReportNumber.toInt() == 8;
+    }
+    for (int n = 9; n <= 12; ++n)
+        ASSERT_TRUE(QFile::remove(fmDir() + QString::asprintf("%4.4d.txt", n)));
+    const QMap<QString, QByteArray> older = snapshot(fmDir());
+
+    statuses.clear();
+    auto data = runNewFiscalMemory();
+    EXPECT_EQ(rowNumbers(*data), numbersFrom(1, 12));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Raport nr 8")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Raport nr 9")));
+    // Every archived record stays as it was, and the set is the one a whole download gives.
+    const QMap<QString, QByteArray> merged = snapshot(fmDir());
+    for (auto it = older.cbegin(); it != older.cend(); ++it) {
+        if (it.key().endsWith(QLatin1String(".fmr"))) {
+            EXPECT_EQ(merged.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    EXPECT_EQ(merged, complete);
+    for (const TPrintoutRow &row : data->Rows())
+        EXPECT_TRUE(QFile::exists(row.File)) << row.File.toStdString();
+
+    // Nothing new: the archive stays as it is and lists the same rows.
+    statuses.clear();
+    auto again = runNewFiscalMemory();
+    EXPECT_EQ(rowNumbers(*again), numbersFrom(1, 12));
+    EXPECT_EQ(snapshot(fmDir()), complete);
+    EXPECT_FALSE(again->RangeReportText().isEmpty());
+    EXPECT_EQ(statuses.filter(QStringLiteral("Raport nr ")), QStringList());
+}
+
+TEST_F(PrinterDownloadTest, InterruptedSwapIsPutBackByTheNextFiscalMemoryDownload)
+{
+    generate(smallDevice(8));
+    start();
+    run(choices(TImportData::FiscalMemory));
+    const QMap<QString, QByteArray> archived = snapshot(fmDir());
+    const quint64 wholeRun = sim->exchanges();
+
+    // Stopped after the device folder was moved aside; the next download loses its link.
+    const QString fm = config.GetDataPath() + QStringLiteral("FMData/");
+    ASSERT_TRUE(QDir().rename(fm + QStringLiteral("ABC12345678"), fm + QStringLiteral(".ABC12345678.previous")));
+    TearDown();
+    faults.silentAfter = int(wholeRun / 2);
+    start();
+    auto data = newData();
+    EXPECT_FALSE(runFailing(*data, choices(TImportData::FiscalMemory)).isEmpty());
+    EXPECT_EQ(data->RowCount(), 0);
+    EXPECT_EQ(snapshot(fmDir()), archived);
+    EXPECT_EQ(QDir(fm).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("ABC12345678")});
+}
+
+TEST_F(PrinterDownloadTest, FailedFiscalMemoryDownloadListsNothingAndKeepsTheArchive)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> spoil;
+        QString message;
+    } cases[] = {
+        {"the new set cannot be swapped in",
+         [this] { writeFile(config.GetDataPath() + QStringLiteral("FMData/.ABC12345678.previous"), "in the way"); },
+         QStringLiteral("Nie można zastąpić folderu ")},
+        {"more records than a device holds", [this] { flow->SetMaxFMRecords(5); },
+         QStringLiteral("Urządzenie przesłało więcej rekordów pamięci fiskalnej, niż może ich zawierać (5) - odczyt "
+                        "przerwany")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        QDir(config.GetDataPath()).removeRecursively();
+        generate(smallDevice(6));
+        start();
+        run(choices(TImportData::FiscalMemory));
+        const QMap<QString, QByteArray> archived = snapshot(fmDir());
+        c.spoil();
+        auto data = newData();
+        EXPECT_TRUE(runFailing(*data, choices(TImportData::FiscalMemory)).startsWith(c.message));
+        EXPECT_EQ(data->RowCount(), 0);
+        EXPECT_EQ(snapshot(fmDir()), archived);
     }
 }
 

@@ -370,24 +370,26 @@ TEST(PrinterDriver, ECopyFileDownloadAndRecovery)
         std::function<int(int, int, int)> bad;
         bool ok;
         int repeats;
+        int passes; // start requests: a second one, in hexadecimal, asks for the missing blocks
         K kind = K::lkSerial;
     } cases[] = {
-        {"clean", false, nullptr, true, 0},
-        {"clean over K17", true, nullptr, true, 0},
-        {"three bad replies then good", false, [](int, int pos, int att) { return pos == 1 && att < 3 ? 1 : 0; }, true, 3},
+        {"clean", false, nullptr, true, 0, 1},
+        {"clean over K17", true, nullptr, true, 0, 1},
+        {"three bad replies then good", false, [](int, int pos, int att) { return pos == 1 && att < 3 ? 1 : 0; }, true, 3,
+         1},
         {"block missing in the first pass", false, [](int pass, int pos, int) { return pass == 1 && pos == 1 ? 2 : 0; },
-         true, 3},
+         true, 3, 2},
         {"dead device in the second pass", false,
-         [](int pass, int pos, int) { return (pass == 1 && pos == 1) || (pass == 2 && pos >= 1) ? 1 : 0; }, false, 6},
-        {"never answers", false, [](int, int, int) { return 2; }, false, 15},
+         [](int pass, int pos, int) { return (pass == 1 && pos == 1) || (pass == 2 && pos >= 1) ? 1 : 0; }, false, 6, 2},
+        {"never answers", false, [](int, int, int) { return 2; }, false, 15, 1},
         // A TCP reply has its own longer wait; the configured one must still bound the whole.
-        {"never answers over TCP", false, [](int, int, int) { return 2; }, false, 15, K::lkTcp},
-        {"never answers over TCP, K17", true, [](int, int, int) { return 2; }, false, 15, K::lkTcp},
-        {"never answers over the hub", false, [](int, int, int) { return 2; }, false, 15, K::lkHub},
-        {"goes silent mid-file over TCP", false, [](int, int pos, int) { return pos >= 1 ? 2 : 0; }, false, 15,
+        {"never answers over TCP", false, [](int, int, int) { return 2; }, false, 15, 1, K::lkTcp},
+        {"never answers over TCP, K17", true, [](int, int, int) { return 2; }, false, 15, 1, K::lkTcp},
+        {"never answers over the hub", false, [](int, int, int) { return 2; }, false, 15, 1, K::lkHub},
+        {"goes silent mid-file over TCP", false, [](int, int pos, int) { return pos >= 1 ? 2 : 0; }, false, 15, 1,
          K::lkTcp},
-        {"clean over TCP", false, nullptr, true, 0, K::lkTcp},
-        {"clean over the hub", false, nullptr, true, 0, K::lkHub},
+        {"clean over TCP", false, nullptr, true, 0, 1, K::lkTcp},
+        {"clean over the hub", false, nullptr, true, 0, 1, K::lkHub},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,8 +419,58 @@ TEST(PrinterDriver, ECopyFileDownloadAndRecovery)
             EXPECT_TRUE(dev.requests.contains("0@EP1/5/\r\r\r1/"));
             EXPECT_FALSE(progress.isEmpty());
         }
-        if (dev.pass == 2) {
-            EXPECT_TRUE(dev.requests.contains("0@EP0/5/ABC12345678\rid.txt\r\r2/"));
+        EXPECT_EQ(dev.pass, c.passes);
+        EXPECT_EQ(dev.requests.count("0@EP0/5/ABC12345678\rid.txt\r\r2/"), c.passes - 1);
+    }
+}
+
+TEST(PrinterDriver, ECopyTransferEndsAtTheBoundsOfWhatADeviceHolds)
+{
+    const qint64 fileSize = someBlocks().join().size();
+    struct Case
+    {
+        const char *what;
+        qint64 maxFileSize;
+        int maxBlocks;
+        bool endless; // every reply says more blocks follow, none with data
+        bool ok;
+    } cases[] = {
+        {"file of the largest size", fileSize, 3, false, true},
+        {"one byte larger", fileSize - 1, 3, false, false},
+        {"one block more", fileSize, 2, false, false},
+        {"empty blocks for ever", fileSize, 50, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        TFPrinterConfig cfg = rig.printer->Config();
+        cfg.ECopyMaxFileSize = c.maxFileSize;
+        cfg.ECopyMaxBlocks = c.maxBlocks;
+        rig.printer->SetConfig(cfg);
+        EPDevice dev;
+        dev.blocks = someBlocks();
+        int endlessReplies = 0;
+        if (c.endless)
+            rig.link->device = [&](const QByteArray &, FakeLink &l) {
+                l.input += BuildEPBlockReply(++endlessReplies, epsMore, "id.txt", QByteArray());
+            };
+        else
+            rig.link->device = std::ref(dev);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("id.txt"));
+        if (c.ok) {
+            EXPECT_TRUE(rig.printer->ECopyGetFile("id.txt", target, QStringLiteral("ABC12345678"), false));
+        } else {
+            try {
+                rig.printer->ECopyGetFile("id.txt", target, QStringLiteral("ABC12345678"), false);
+                ADD_FAILURE() << "no error";
+            } catch (const ETransferLimit &e) {
+                EXPECT_TRUE(e.message().endsWith(QStringLiteral(" - transmisja przerwana"))) << e.what();
+            }
+        }
+        EXPECT_EQ(QFile::exists(target), c.ok);
+        if (c.endless) {
+            EXPECT_EQ(endlessReplies, c.maxBlocks + 1);
         }
     }
 }
