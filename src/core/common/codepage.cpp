@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace velmor {
 
@@ -82,6 +83,9 @@ QByteArray translate(const QByteArray &bytes, const TPLLetterRow &from, const TP
 
 QString fromCp1250(const QByteArray &bytes)
 {
+    // Plain ASCII, most of every file, takes Qt's vectorised path.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const char c : bytes) {
@@ -94,15 +98,21 @@ QString fromCp1250(const QByteArray &bytes)
 QByteArray toCp1250(const QString &text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    char *dst = out.data();
+    const QChar *src = text.constData();
+    const QChar *const end = src + text.size();
+    for (; src < end; ++src) {
+        const char16_t c = src->unicode();
+        if (c < 0x80) {
+            *dst++ = char(c);
+            continue;
+        }
         // A character outside the basic plane is one '?', like any other without a byte.
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        out[n++] = cp1250Byte(c.unicode());
+        if (src->isHighSurrogate() && src + 1 < end && src[1].isLowSurrogate())
+            ++src;
+        *dst++ = cp1250Byte(c);
     }
-    out.truncate(n);
+    out.truncate(dst - out.constData());
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "pathutils.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
 #include <utility>
@@ -24,26 +25,59 @@ QString LastFolderName(const QString &path)
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+namespace {
+
+// "?" stands for one character, "*" for any run of them; case is ignored.
+bool matchesPattern(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') ||
+                                          pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
 QStringList FindFilesOneLevel(const QString &folder, const QString &pattern)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
-    const QDir root(folder);
-    if (!root.exists())
-        return {};
-    // Sorted by a case-folded copy made once per path: folding inside every comparison
-    // made the sort of a few thousand names the slowest step of opening a folder.
+    // One pass over each folder, matching names here and sorting by a case-folded copy made
+    // once per path: name filters and case-insensitive comparisons inside the sort made
+    // the listing of a few thousand files the slowest step of opening a folder.
     std::vector<std::pair<QString, QString>> found; // folded, path
-    const QStringList filters{pattern};
-    const auto addFrom = [&](const QDir &dir) {
-        for (const QFileInfo &fi : dir.entryInfoList(filters, QDir::Files | QDir::Hidden)) {
-            QString path = fi.filePath();
-            found.emplace_back(path.toCaseFolded(), std::move(path));
+    QStringList subfolders;
+    const auto scan = [&](const QString &dir, bool top) {
+        QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QFileInfo fi = it.nextFileInfo();
+            if (fi.isDir()) {
+                if (top)
+                    subfolders << fi.filePath();
+            } else if (fi.isFile() && matchesPattern(fi.fileName(), pattern)) {
+                QString path = fi.filePath();
+                found.emplace_back(path.toCaseFolded(), std::move(path));
+            }
         }
     };
-    addFrom(root);
-    for (const QFileInfo &sub : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        addFrom(QDir(sub.filePath()));
+    scan(folder, true);
+    for (const QString &sub : std::as_const(subfolders))
+        scan(sub, false);
     std::sort(found.begin(), found.end());
     QStringList paths;
     paths.reserve(qsizetype(found.size()));

@@ -48,9 +48,9 @@ QString ReadPlainFileText(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QString text = fromCp1250(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return text;
+    QByteArray bytes = file.readAll();
+    bytes.replace("\r\n", "\n");
+    return fromCp1250(bytes);
 }
 
 QString PreviewFileText(const QString &fileName, const QString &deviceName, const TPrintoutFilter &filter)

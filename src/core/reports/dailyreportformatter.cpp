@@ -36,12 +36,16 @@ bool flatPresent(const QByteArray &text)
 
 QByteArray ReportFileBytes(const QStringList &lines)
 {
-    QByteArray data;
+    QString text;
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
     for (const QString &line : lines) {
-        data += toCp1250(line);
-        data += "\r\n";
+        text += line;
+        text += QLatin1String("\r\n");
     }
-    return data;
+    return toCp1250(text);
 }
 
 void SaveReportLines(const QString &fileName, const QStringList &lines)

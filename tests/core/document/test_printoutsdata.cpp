@@ -502,4 +502,6 @@ TEST(FolderSearch, FourCharacterNamesOneLevelDeepSortedByPath)
     EXPECT_EQ(FileNumberOf(found.at(1)), 2);
     EXPECT_EQ(FileNumberOf(found.at(2)), -1);
     EXPECT_TRUE(FindFilesOneLevel(d + QStringLiteral("/brak"), QStringLiteral("????.txt")).isEmpty());
+    EXPECT_EQ(FindFilesOneLevel(d, QStringLiteral("*.FMR")), QStringList{d + QStringLiteral("/0001/0005.fmr")});
+    EXPECT_EQ(FindFilesOneLevel(d, QStringLiteral("c*e.t?t")), QStringList{d + QStringLiteral("/cache.txt")});
 }
