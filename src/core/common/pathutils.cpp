@@ -9,22 +9,6 @@
 
 namespace velmor {
 
-QString WithSeparator(const QString &dir)
-{
-    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
-        return dir;
-    return dir + QLatin1Char('/');
-}
-
-QString LastFolderName(const QString &path)
-{
-    QString p = QDir::fromNativeSeparators(path);
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 namespace {
 
 // "?" stands for one character, "*" for any run of them; case is ignored.
@@ -52,6 +36,22 @@ bool matchesPattern(QStringView name, QStringView pattern)
 }
 
 } // namespace
+
+QString WithSeparator(const QString &dir)
+{
+    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+        return dir;
+    return dir + QLatin1Char('/');
+}
+
+QString LastFolderName(const QString &path)
+{
+    QString p = QDir::fromNativeSeparators(path);
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 QStringList FindFilesOneLevel(const QString &folder, const QString &pattern)
 {

@@ -299,7 +299,7 @@ void TDailyReportFormatter::addTaxRateLines(RFMRecord &work)
 
 void TDailyReportFormatter::addSaleTimes(TDateTime firstSale, TDateTime lastSale)
 {
-    auto when = [this](TDateTime d) { return d.isNull() ? QStringLiteral("-") : DmyText(d, true); };
+    auto when = [](TDateTime d) { return d.isNull() ? QStringLiteral("-") : DmyText(d, true); };
     const bool v2 = DailyReportVersion >= 2;
     AddValueLine(v2 ? QStringLiteral("Rozpoczęcie sprzedaży:") : QStringLiteral("Data pierwszej sprzedaży:"),
                  when(firstSale));
