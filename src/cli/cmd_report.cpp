@@ -114,6 +114,7 @@ int runReport(const GlobalOptions &, const QStringList &args)
         if (!QFileInfo(a->dir).isDir())
             return failure(QStringLiteral("Katalog %1 nie istnieje").arg(a->dir));
         TDailyReportFormatter formatter;
+        formatter.FiscalNo = QString::fromLatin1(UniqueNoFromFolder(a->dir));
         const TFMFolderContents contents = LoadFMFolder(a->dir, formatter);
         if (contents.Files.isEmpty())
             return failure(QStringLiteral("Brak plików pamięci fiskalnej w katalogu %1").arg(a->dir));
@@ -123,7 +124,7 @@ int runReport(const GlobalOptions &, const QStringList &args)
         if (range)
             BuildPeriodicReport(formatter, *range, fullData);
         else
-            formatter.PeriodicalReport(true, QString(), fullData, QString());
+            formatter.PeriodicalReport(TReportRange(), fullData);
 
         if (!a->output.isEmpty()) {
             SaveReportLines(a->output, formatter.Lines());

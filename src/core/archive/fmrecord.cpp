@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -188,6 +189,9 @@ public:
             truncated();
         const QByteArray bytes = m_data.mid(m_pos, len);
         m_pos += len;
+        // Plain ASCII, nearly every field, reads the same in both encodings.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return bytes;
         // Stored as UTF-8; older writers may have put the 8-bit text itself, which is
         // kept as it is rather than turned into replacement characters.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

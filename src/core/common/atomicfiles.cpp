@@ -60,11 +60,12 @@ TAtomicFileBatch::~TAtomicFileBatch()
 
 void TAtomicFileBatch::add(const QString &fileName, const QByteArray &data)
 {
-    for (auto &f : m_files)
-        if (f.first == fileName) {
-            f.second = data;
-            return;
-        }
+    const auto known = m_index.constFind(fileName);
+    if (known != m_index.constEnd()) {
+        m_files[*known].second = data;
+        return;
+    }
+    m_index.insert(fileName, m_files.size());
     m_files.append({fileName, data});
 }
 
@@ -86,6 +87,7 @@ void TAtomicFileBatch::commit()
         renames.append({temp, fileName});
     }
     m_files.clear();
+    m_index.clear();
     if (renames.isEmpty())
         return;
     if (!syncAll(m_temps))

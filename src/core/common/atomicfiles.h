@@ -5,6 +5,7 @@
 // synced once, and only then is each file renamed into place.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -31,6 +32,7 @@ public:
 
 private:
     QList<std::pair<QString, QByteArray>> m_files;
+    QHash<QString, qsizetype> m_index; // position in m_files by name: thousands of adds stay linear
     QStringList m_temps;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace velmor {
 
@@ -16,6 +17,34 @@ constexpr TPLLetterRow kLatin2 = {0xA5, 0x86, 0xA9, 0x88, 0xE4, 0xA2, 0x98, 0xAB
                                   0xA4, 0x8F, 0xA8, 0x9D, 0xE3, 0xE0, 0x97, 0x8D, 0xBD};
 constexpr TPLLetterRow kIsoLatin2 = {0xB1, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0xB6, 0xBC, 0xBF,
                                      0xA1, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0xA6, 0xAC, 0xAF};
+
+// Windows-1250 bytes 0x80..0xFF. The five bytes the code page leaves undefined stand for
+// the C1 controls of the same value, so every byte survives a round trip. Converting
+// through this table instead of a converter object matters: opening a converter costs
+// microseconds, and a fiscal-memory folder converts hundreds of thousands of short texts.
+constexpr std::array<char16_t, 128> kCp1250High = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, 0x0088, 0x2030, 0x0160, 0x2039, 0x015A,
+    0x0164, 0x017D, 0x0179, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
+    0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6,
+    0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142,
+    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154,
+    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD,
+    0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA,
+    0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
+    0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+// The Windows-1250 byte of a character; '?' when the code page has none.
+char cp1250Byte(char16_t c)
+{
+    if (c < 0x80)
+        return char(c);
+    for (size_t i = 0; i < kCp1250High.size(); ++i)
+        if (kCp1250High[i] == c)
+            return char(0x80 + i);
+    return '?';
+}
 
 // Encodes character by character so that an unmappable one becomes '?' rather than the
 // converter's own substitute (a control byte for some code pages).
@@ -54,13 +83,37 @@ QByteArray translate(const QByteArray &bytes, const TPLLetterRow &from, const TP
 
 QString fromCp1250(const QByteArray &bytes)
 {
-    QStringDecoder dec("windows-1250");
-    return dec.decode(bytes);
+    // Plain ASCII, most of every file, takes Qt's vectorised path.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = QChar(b < 0x80 ? char16_t(b) : kCp1250High[b - 0x80]);
+    }
+    return text;
 }
 
 QByteArray toCp1250(const QString &text)
 {
-    return encodeWithQuestionMark("windows-1250", text);
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *dst = out.data();
+    const QChar *src = text.constData();
+    const QChar *const end = src + text.size();
+    for (; src < end; ++src) {
+        const char16_t c = src->unicode();
+        if (c < 0x80) {
+            *dst++ = char(c);
+            continue;
+        }
+        // A character outside the basic plane is one '?', like any other without a byte.
+        if (src->isHighSurrogate() && src + 1 < end && src[1].isLowSurrogate())
+            ++src;
+        *dst++ = cp1250Byte(c);
+    }
+    out.truncate(dst - out.constData());
+    return out;
 }
 
 QString fromCp852(const QByteArray &bytes)

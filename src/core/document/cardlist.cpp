@@ -18,7 +18,7 @@ QStringList CardListEntries(const TIDFileReader &reader)
     return CardListEntries(reader.GetCount());
 }
 
-TReportRange GetNumberRangeForCard(const TIDFileReader &reader, int cardIndex)
+TNumberRange GetNumberRangeForCard(const TIDFileReader &reader, int cardIndex)
 {
     const int count = reader.GetCount();
     // No card information (a failed load empties the reader): nothing to narrow by.

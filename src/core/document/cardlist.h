@@ -8,11 +8,12 @@ namespace velmor {
 
 class TIDFileReader;
 
-struct TReportRange
+// A span of daily-report numbers, both ends included.
+struct TNumberRange
 {
     int From = 0;
     int To = 0;
-    bool operator==(const TReportRange &) const = default;
+    bool operator==(const TNumberRange &) const = default;
 };
 
 // "Wszystkie", then "Karta nr 1" .. "Karta nr n" for the reader's n entries.
@@ -22,6 +23,6 @@ QStringList CardListEntries(int entryCount);
 // 0 ("Wszystkie") gives 0..2143; card i gives entry i-1's report range; a position beyond
 // the entries continues after the last entry, up to 2143. Without entries every position
 // gives 0..2143.
-TReportRange GetNumberRangeForCard(const TIDFileReader &reader, int cardIndex);
+TNumberRange GetNumberRangeForCard(const TIDFileReader &reader, int cardIndex);
 
 } // namespace velmor

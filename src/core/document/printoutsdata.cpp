@@ -1,17 +1,19 @@
 #include "printoutsdata.h"
 
 #include "archive/archivelayout.h"
-#include "archive/deviceinfo.h"
 #include "archive/fileheader.h"
 #include "archive/fmrecord.h"
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/messages.h"
+#include "common/pathutils.h"
 #include "common/version.h"
 #include "config/config.h"
 #include "document/downloadflow.h"
 #include "document/ecbfile.h"
 #include "reports/dailyreportformatter.h"
+#include "reports/fmfolder.h"
+#include "reports/reportrange.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,31 +25,6 @@ namespace velmor {
 namespace {
 
 const QString kEnd = QStringLiteral("Koniec");
-
-QString withSeparator(const QString &dir)
-{
-    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
-        return dir;
-    return dir + QLatin1Char('/');
-}
-
-// The daily-report kinds a fiscal-memory folder lists (the 2013 and 2014 kinds are not).
-bool IsListedDailyReport(TFMRecordType type)
-{
-    return type == fmrtNewDailyReport || type == fmrtNewDailyReportWithTotals ||
-           type == fmrtNewPhmDailyReportWithTotals || type == fmrtNewDailyReport2017 ||
-           type == fmrtNewPhmDailyReport2017;
-}
-
-int ReportNumberOf(const RFMRecord &record)
-{
-    return QString::fromLatin1(record.ReportNumber).trimmed().toInt();
-}
-
-QString RangeUpperText(int no)
-{
-    return QString::asprintf("%11d", no);
-}
 
 // Clears a flag when the scope ends, also by an exception.
 class FlagGuard
@@ -71,9 +48,9 @@ QString ReadPlainFileText(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QString text = fromCp1250(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return text;
+    QByteArray bytes = file.readAll();
+    bytes.replace("\r\n", "\n");
+    return fromCp1250(bytes);
 }
 
 QString PreviewFileText(const QString &fileName, const QString &deviceName, const TPrintoutFilter &filter)
@@ -94,27 +71,6 @@ QString PreviewFileText(const QString &fileName, const QString &deviceName, cons
         }
     }
     return ReadPlainFileText(fileName);
-}
-
-QStringList FindFilesOneLevel(const QString &folder, const QString &pattern)
-{
-    QStringList found;
-    if (folder.isEmpty())
-        return found;
-    const QDir root(folder);
-    if (!root.exists())
-        return found;
-    const QStringList filters{pattern};
-    const auto addFrom = [&](const QDir &dir) {
-        for (const QFileInfo &fi : dir.entryInfoList(filters, QDir::Files | QDir::Hidden))
-            found << fi.filePath();
-    };
-    addFrom(root);
-    for (const QFileInfo &sub : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        addFrom(QDir(sub.filePath()));
-    std::sort(found.begin(), found.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return found;
 }
 
 int FileNumberOf(const QString &fileName)
@@ -243,7 +199,7 @@ void TPrintoutsData::RebuildCardList()
     m_cardIndex = 0;
 }
 
-TReportRange TPrintoutsData::GetNumberRangeForCard(int cardIndex) const
+TNumberRange TPrintoutsData::GetNumberRangeForCard(int cardIndex) const
 {
     return velmor::GetNumberRangeForCard(FIDFileReader, cardIndex);
 }
@@ -253,7 +209,7 @@ void TPrintoutsData::SelectCard(int cardIndex)
     if (cardIndex < 0 || cardIndex >= m_cardList.size())
         return;
     m_cardIndex = cardIndex;
-    const TReportRange range = GetNumberRangeForCard(cardIndex);
+    const TNumberRange range = GetNumberRangeForCard(cardIndex);
     AddExistingFiles(range.From, range.To, FFiscalNo);
     ExtractDataFromFiles();
 }
@@ -343,12 +299,7 @@ void TPrintoutsData::ReadFiscalNo()
         no = requireFlow(FSourceIndex).ReadUniqueNo(*this).trimmed();
     } else {
         // The folder's own name: "ABC12345.678" (8.3 form on a memory card) is ABC12345678.
-        QString folder = QDir::fromNativeSeparators(DeviceFolder);
-        while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
-            folder.chop(1);
-        QString name = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
-        name.remove(QLatin1Char('.'));
-        no = name.toLatin1();
+        no = UniqueNoFromFolder(DeviceFolder);
     }
 
     FDailyReportFormatter->IsFiscal = FIsFiscal;
@@ -498,7 +449,7 @@ void TPrintoutsData::extractDataFromFilesImpl()
     f.NewTaxCalc = TVersion::fromString(first.Version) >= TVersion::fromString(QStringLiteral("1.00.100"));
     f.ResetFullDateFormat = true;
     f.DailyReportVersion = 0;
-    f.AddHeader(QString::number(FromNo), RangeUpperText(ToNo), true);
+    AddRangeHeader(f, NumberRange(FromNo, ToNo));
 }
 
 void TPrintoutsData::OpenDataFromFMFiles()
@@ -512,65 +463,20 @@ void TPrintoutsData::OpenDataFromFMFiles()
 
 void TPrintoutsData::openDataFromFMFilesImpl()
 {
-    const QStringList files = FindFilesOneLevel(DeviceFolder, QStringLiteral("????.fmr"));
-    if (files.isEmpty())
-        return;
-    const QString dir = withSeparator(DeviceFolder);
     TDailyReportFormatter &f = *FDailyReportFormatter;
-
-    f.NIP.clear();
-    TDeviceInfo info;
-    if (info.LoadFromFile(dir + QLatin1String(DeviceInfoFileName))) {
-        f.IsFiscal = info.IsFiscal;
-        f.IsClosed = info.IsClosed;
-        f.NIP = info.NIP;
-        f.AddTotals = info.HasTotals;
-        f.AddInvoice = info.HasInvoices;
-        f.LineLen = info.LineLen;
-        f.TaxiVersion = info.TaxiVersion;
-        f.PharmacyVersion = info.PharmacyVersion;
-        f.TicketVersion = info.TicketVersion;
-        f.NewTaxCalc = info.NewCalcTax;
-        f.DailyReportVersion = info.DailyReportVersion;
-    }
-
-    int minNo = 65535;
-    int maxNo = 0;
-    qsizetype lastReport = -1;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        RFMRecord record;
-        LoadFromFMRecFromFile(files.at(i), record);
-        if (!IsListedDailyReport(record.RecordType))
-            continue;
-        const int n = ReportNumberOf(record);
-        minNo = std::min(minNo, n);
-        maxNo = std::max(maxNo, n);
-        lastReport = i;
-    }
-
-    f.Init();
-    f.AddHeader(QString::number(minNo), RangeUpperText(maxNo), true);
+    const TFMFolderContents folder = LoadFMFolder(DeviceFolder, f);
+    if (folder.Files.isEmpty())
+        return;
     RangeType = rtFromNumber;
-    FromNo = minNo;
-    ToNo = maxNo;
+    FromNo = folder.MinReportNo;
+    ToNo = folder.MaxReportNo;
 
     if (FClearData)
         ClearRows();
-    for (qsizetype i = 0; i <= lastReport; ++i) {
-        RFMRecord record;
-        LoadFromFMRecFromFile(files.at(i), record);
-        if (record.RecordType == fmrtPTUChange)
-            f.AddTaxChange(record);
-        f.Add(record);
-        if (IsListedDailyReport(record.RecordType)) {
-            const int n = ReportNumberOf(record);
-            const QString folder = withSeparator(QFileInfo(files.at(i)).path());
-            AddRow(n, folder + QString::asprintf("%4.4d.txt", n), record.Date);
-        }
-    }
+    for (const TFMFolderRow &row : folder.Rows)
+        AddRow(row.PrintoutNo, row.File, row.Date);
 
-    f.SetReportFileName(dir + QLatin1String(RangeFileName));
-    f.SaveAll(dir, m_viewType == 0);
+    f.SaveAll(WithSeparator(DeviceFolder), m_viewType == 0);
     m_rangeReportText = ReadPlainFileText(f.ReportFileName());
 }
 
@@ -624,7 +530,7 @@ void TPrintoutsData::OpenECBFile(const QString &fileName)
         if (!in.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Nie można otworzyć pliku %1").arg(QDir::toNativeSeparators(fileName)));
         const QByteArray text = ConvertECBToText(in.readAll());
-        const QString target = withSeparator(m_config.GetDataPath()) + QFileInfo(fileName).completeBaseName() +
+        const QString target = WithSeparator(m_config.GetDataPath()) + QFileInfo(fileName).completeBaseName() +
                                QStringLiteral(".txt");
         WriteArchiveFile(target, text);
         FDumpFile = true;

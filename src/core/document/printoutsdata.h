@@ -45,10 +45,6 @@ QString ReadPlainFileText(const QString &fileName);
 // filter or when the filter fails.
 QString PreviewFileText(const QString &fileName, const QString &deviceName, const TPrintoutFilter &filter);
 
-// Files named "????.txt" (or another four-character pattern) in a folder and its
-// sub-folders one level deep, sorted by path. The name match ignores case.
-QStringList FindFilesOneLevel(const QString &folder, const QString &pattern);
-
 // The daily-report number of a listed file: its first four characters as a positive
 // number; -1 when they are not a number.
 int FileNumberOf(const QString &fileName);
@@ -112,7 +108,7 @@ public:
     void ResetCardList();
     // "Wszystkie" and one entry per entry of the ID-file reader; "Wszystkie" selected.
     void RebuildCardList();
-    TReportRange GetNumberRangeForCard(int cardIndex) const;
+    TNumberRange GetNumberRangeForCard(int cardIndex) const;
     // Lists the archived files of the chosen card and prepares their analysis.
     void SelectCard(int cardIndex);
 

@@ -2,6 +2,7 @@
 // What a data set is opened from, and the report range handed to it before OpenData.
 
 #include "common/datetime.h"
+#include "reports/reportrange.h" // eRangeType
 
 #include <QString>
 
@@ -22,8 +23,6 @@ enum TSourceTypes : int {
     PrinterInternalCard = 10,
 };
 constexpr int SourceTypeCount = 11;
-
-enum eRangeType : int { rtFromDate = 0, rtFromNumber = 1 };
 
 // Highest daily-report number asked for.
 constexpr int MaxReportNumber = 2143;

@@ -1,6 +1,8 @@
 #include "dailyreportformatter.h"
 
+#include "archive/archivelayout.h"
 #include "common/atomicfiles.h"
+#include "common/datetext.h"
 
 #include "taxtext.h"
 
@@ -34,12 +36,16 @@ bool flatPresent(const QByteArray &text)
 
 QByteArray ReportFileBytes(const QStringList &lines)
 {
-    QByteArray data;
+    QString text;
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
     for (const QString &line : lines) {
-        data += toCp1250(line);
-        data += "\r\n";
+        text += line;
+        text += QLatin1String("\r\n");
     }
-    return data;
+    return toCp1250(text);
 }
 
 void SaveReportLines(const QString &fileName, const QStringList &lines)
@@ -137,7 +143,7 @@ void TDailyReportFormatter::saveAllItems()
     FReportWaiting = false;
     std::vector<CurrencyInfo> currencies;
     const QDir dir(FDirName);
-    auto fileFor = [&](int number) { return dir.filePath(QString::asprintf("%4.4d.txt", number)); };
+    auto fileFor = [&](int number) { return dir.filePath(velmor::ReportFileName(number)); };
 
     int lastDaily = -1;
     int reportNumber = 0;
@@ -164,7 +170,7 @@ void TDailyReportFormatter::saveAllItems()
             }
             reportNumber = StrToIntStrict(RecordText(rec.ReportNumber));
             addLeftLine(QStringLiteral("NIP: ") + NIP);
-            addLeftLine(dateText(rec.Date, false));
+            addLeftLine(DmyText(rec.Date, false));
             AddUnderline();
             AddCenterLine(QStringLiteral("RAPORT FISKALNY DOBOWY"));
             ++FLinesCount;
@@ -274,11 +280,6 @@ QString TDailyReportFormatter::ParseTaxRate(const QString &ptu, bool print, int 
     return velmor::ParseTaxRate(ptu, print, taxType, TaxiVersion);
 }
 
-QString TDailyReportFormatter::dateText(TDateTime date, bool withTime) const
-{
-    return date.toQDateTime().toString(withTime ? QStringLiteral("dd-MM-yyyy HH:mm") : QStringLiteral("dd-MM-yyyy"));
-}
-
 // ---- record bodies ----
 
 void TDailyReportFormatter::addTaxRateLines(RFMRecord &work)
@@ -298,7 +299,7 @@ void TDailyReportFormatter::addTaxRateLines(RFMRecord &work)
 
 void TDailyReportFormatter::addSaleTimes(TDateTime firstSale, TDateTime lastSale)
 {
-    auto when = [this](TDateTime d) { return d.isNull() ? QStringLiteral("-") : dateText(d, true); };
+    auto when = [](TDateTime d) { return d.isNull() ? QStringLiteral("-") : DmyText(d, true); };
     const bool v2 = DailyReportVersion >= 2;
     AddValueLine(v2 ? QStringLiteral("Rozpoczęcie sprzedaży:") : QStringLiteral("Data pierwszej sprzedaży:"),
                  when(firstSale));
@@ -329,7 +330,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 2. Fiscalisation.
     if (reportNo == 1 && IsFiscal) {
         AddCenterLine(QStringLiteral("FISKALIZACJA"));
-        addLeftLine(dateText(FiscalStartDate.isNull() ? work.Date : FiscalStartDate, true));
+        addLeftLine(DmyText(FiscalStartDate.isNull() ? work.Date : FiscalStartDate, true));
         AddUnderline();
         FLinesCount += 2;
     }
@@ -337,7 +338,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 3. Currency changes since the previous report.
     for (const CurrencyInfo &c : currencyList) {
         AddCenterLine(QStringLiteral("ZMIANA WALUTY"));
-        AddValueLine(dateText(c.Date, version != 0), QStringLiteral("Waluta: ") + c.Name);
+        AddValueLine(DmyText(c.Date, version != 0), QStringLiteral("Waluta: ") + c.Name);
         FLinesCount += 2;
         AddUnderline();
     }
@@ -350,7 +351,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     }
 
     // 5. Report line.
-    AddValueLine(dateText(work.Date, version != 0), QStringLiteral("Nr raportu:  ") + QString::asprintf("%4.4d", reportNo));
+    AddValueLine(DmyText(work.Date, version != 0), QStringLiteral("Nr raportu:  ") + QString::asprintf("%4.4d", reportNo));
     ++FLinesCount;
     AddUnderline();
 
@@ -667,7 +668,7 @@ void TDailyReportFormatter::AddResetReportBody(const RFMRecord &report)
     }
     AddCenterLine(title, held);
     AddUnderline(held);
-    addLeftLine(QStringLiteral("Data: ") + dateText(report.Date, ResetFullDateFormat || r2013), held);
+    addLeftLine(QStringLiteral("Data: ") + DmyText(report.Date, ResetFullDateFormat || r2013), held);
     addLeftLine(QStringLiteral("Numer: ") + RecordText(report.ResetNumber), held);
     const QString reason = RecordText(report.ResetReason);
     const bool v2 = DailyReportVersion >= 2;
@@ -688,7 +689,7 @@ void TDailyReportFormatter::AddResetReportBody(const RFMRecord &report)
 void TDailyReportFormatter::AddCloseCardBody(const RFMRecord &report)
 {
     AddCenterLine(QStringLiteral("ZAMKNIĘCIE NOŚNIKA"));
-    AddValueLine(dateText(report.Card.CloseDate, true),
+    AddValueLine(DmyText(report.Card.CloseDate, true),
                  QStringLiteral("Nr nośnika: ") + QString::number(report.Card.CardNo));
     AddUnderline();
     FLinesCount += 2;
@@ -697,7 +698,7 @@ void TDailyReportFormatter::AddCloseCardBody(const RFMRecord &report)
 void TDailyReportFormatter::addCloseCard2013Lines(const RFMRecord &report)
 {
     AddCenterLine(QStringLiteral("ZAMKNIĘCIE NOŚNIKA"));
-    const QString d = dateText(report.Card.CloseDate, true);
+    const QString d = DmyText(report.Card.CloseDate, true);
     const QString l = QStringLiteral(" Etykieta: ") + RecordText(report.Card.ID) + QLatin1Char('.')
         + QString::asprintf("%4.4d", report.Card.CardNo);
     if (d.size() + l.size() > LineLen) {
@@ -722,8 +723,8 @@ void TDailyReportFormatter::AddCloseCard2014Body(const RFMRecord &report)
     AddCenterLine(QStringLiteral("Obejmuje dane z zakresu"));
     const RFMCloseCard &card = report.Card;
     if (!card.FirstPrintoutDate.isNull()) {
-        AddValueLine(QStringLiteral("Daty wydruków:"), QStringLiteral("Od: ") + dateText(card.FirstPrintoutDate, true));
-        AddValueLine(QString(), FormatRightLine(QStringLiteral("Do: ") + dateText(card.LastPrintoutDate, true), LineLen));
+        AddValueLine(QStringLiteral("Daty wydruków:"), QStringLiteral("Od: ") + DmyText(card.FirstPrintoutDate, true));
+        AddValueLine(QString(), FormatRightLine(QStringLiteral("Do: ") + DmyText(card.LastPrintoutDate, true), LineLen));
         AddValueLine(QStringLiteral("Numery wydruków:"),
                      QStringLiteral("Od: ") + QString::asprintf("%10d", card.FirstPrinoutNo));
         AddValueLine(QString(),
@@ -741,14 +742,14 @@ void TDailyReportFormatter::AddCloseCard2014Body(const RFMRecord &report)
 void TDailyReportFormatter::AddCloseFMBody(const RFMRecord &report)
 {
     AddCenterLine(QStringLiteral("KONIEC TRYBU FISKALNEGO"));
-    addLeftLine(dateText(FiscalEndDate.isNull() ? report.Date : FiscalEndDate, true));
+    addLeftLine(DmyText(FiscalEndDate.isNull() ? report.Date : FiscalEndDate, true));
     AddUnderline();
 }
 
 void TDailyReportFormatter::AddCurrencyChangeBody(const RFMRecord &report)
 {
     AddCenterLine(QStringLiteral("ZMIANA WALUTY"));
-    AddValueLine(dateText(report.Currency.RecordDate, DailyReportVersion != 0),
+    AddValueLine(DmyText(report.Currency.RecordDate, DailyReportVersion != 0),
                  QStringLiteral("Waluta: ") + RecordText(report.Currency.Name));
     FLinesCount += 2;
     AddUnderline();
@@ -758,7 +759,7 @@ void TDailyReportFormatter::AddTaxRateBody(const RFMRecord &report, bool firstRa
 {
     if (FFirstRates)
         AddUnderline();
-    AddValueLine(dateText(report.Date, DailyReportVersion >= 2),
+    AddValueLine(DmyText(report.Date, DailyReportVersion >= 2),
                  firstRates ? QStringLiteral("POCZ. WAR. ST.") : QStringLiteral("ZMIANA STAWEK PTU"));
     if (firstRates || DailyReportVersion >= 2)
         ++FLinesCount;

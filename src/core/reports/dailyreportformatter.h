@@ -6,6 +6,7 @@
 #include "common/currency.h"
 #include "common/datetime.h"
 #include "common/formatsettings.h"
+#include "reports/reportrange.h"
 
 #include <QString>
 #include <QStringList>
@@ -104,8 +105,14 @@ public:
 
     // ---- periodic report ----
     // Builds the report of the range into Lines() and saves it to ReportFileName (when
-    // set). Empty aFrom and aTo take the whole list.
+    // set).
+    void PeriodicalReport(const TReportRange &range, bool aFullData);
+    // The same with the range as texts: report numbers, or dates in the short date form of
+    // FormatSettings read with a four-digit year (a two-digit one is refused rather than
+    // put in the wrong century). Empty aFrom and aTo take the whole list. Raises
+    // EConvertError for a text that does not convert.
     void PeriodicalReport(bool aNumbers, const QString &aFrom, bool aFullData, const QString &aTo);
+    TReportRange TextRange(bool aNumbers, const QString &aFrom, const QString &aTo) const;
     // -1 before the range, 0 inside, 1 after. Raises EConvertError for a range text or
     // report number that does not convert.
     int CompareRecord(const RFMRecord &report, bool aNumbers, const QString &aFrom, const QString &aTo) const;
@@ -158,7 +165,6 @@ private:
     void addLeftLine(const QString &text, bool buffered = false) { AddValueLine(text, QString(), buffered); }
     void saveLines(const QString &fileName) const;
     void saveAllItems();
-    QString dateText(TDateTime date, bool withTime) const;
     void addCloseCard2013Lines(const RFMRecord &report);
     void addTaxRateLines(RFMRecord &work);
     void addSegmentReport(TSummary &segment, const RFMRecord &report);

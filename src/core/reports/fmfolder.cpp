@@ -1,103 +1,94 @@
 #include "fmfolder.h"
 
 #include "dailyreportformatter.h"
+#include "deviceoptions.h"
+#include "reportrange.h"
 #include "taxtext.h"
 
 #include "archive/archivelayout.h"
 #include "archive/deviceinfo.h"
 #include "archive/fmrecord.h"
-#include "common/codepage.h"
+#include "common/pathutils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
+#include <vector>
 
 namespace velmor {
+
+namespace {
+
+// The formatter's options from "device.xml"; false when the folder has none.
+bool applyDeviceRecord(const QString &dir, TDailyReportFormatter &formatter)
+{
+    TDeviceInfo info;
+    if (!info.LoadFromFile(dir + QLatin1String(DeviceInfoFileName)))
+        return false;
+    ApplyDeviceInfo(info, formatter);
+    return true;
+}
+
+// The daily report text the formatter writes for a report found in recordFile.
+QString dailyFileFor(const QString &recordFile, int reportNo)
+{
+    return QFileInfo(recordFile).dir().filePath(ReportFileName(reportNo));
+}
+
+} // namespace
 
 EFMFolderError::EFMFolderError(QString detail)
     : Exception(QStringLiteral("Otwarcie katalogu pamięci fiskalnej nie powiodło się")), m_detail(std::move(detail))
 {
 }
 
-QStringList FindFMRecordFiles(const QString &dir)
+QByteArray UniqueNoFromFolder(const QString &dir)
 {
-    const QStringList filter{QStringLiteral("????.fmr")};
-    QStringList files;
-    const QDir top(dir);
-    for (const QFileInfo &f : top.entryInfoList(filter, QDir::Files))
-        files << f.filePath();
-    for (const QFileInfo &sub : top.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-        for (const QFileInfo &f : QDir(sub.filePath()).entryInfoList(filter, QDir::Files))
-            files << f.filePath();
-    std::sort(files.begin(), files.end());
-    return files;
+    QByteArray no = LastFolderName(dir).remove(QLatin1Char('.')).toLatin1();
+    return no.size() == 10 ? DecodeUniqueNo(no) : no;
 }
 
 TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &formatter)
 {
     TFMFolderContents result;
-    result.Files = FindFMRecordFiles(dir);
+    result.Files = FindFilesOneLevel(dir, QStringLiteral("????.fmr"));
     if (result.Files.isEmpty())
         return result;
-    const QDir folder(dir);
+    const QString folder = WithSeparator(dir);
     try {
-        // The folder is named after the device's unique number (dots of the 8.3 form dropped).
-        QByteArray uniqueNo = folder.dirName().remove(QLatin1Char('.')).toLatin1();
-        if (uniqueNo.size() == 10)
-            uniqueNo = DecodeUniqueNo(uniqueNo);
-        formatter.FiscalNo = QString::fromLatin1(uniqueNo);
         formatter.NIP.clear();
-        TDeviceInfo info;
-        if (info.LoadFromFile(folder.filePath(QString::fromLatin1(DeviceInfoFileName)))) {
-            result.DeviceInfoLoaded = true;
-            formatter.IsFiscal = info.IsFiscal;
-            formatter.IsClosed = info.IsClosed;
-            formatter.NIP = info.NIP;
-            formatter.AddTotals = info.HasTotals;
-            formatter.AddInvoice = info.HasInvoices;
-            formatter.LineLen = info.LineLen;
-            formatter.TaxiVersion = info.TaxiVersion;
-            formatter.PharmacyVersion = info.PharmacyVersion;
-            formatter.TicketVersion = info.TicketVersion;
-            formatter.NewTaxCalc = info.NewCalcTax;
-            formatter.DailyReportVersion = info.DailyReportVersion;
-        }
+        result.DeviceInfoLoaded = applyDeviceRecord(folder, formatter);
 
-        // First pass: the report numbers and the last daily report. Every daily-report kind
-        // counts, the 2013 and 2014 ones included, or a folder of a newer device would
-        // show nothing.
-        std::vector<RFMRecord> records;
-        records.reserve(size_t(result.Files.size()));
-        int last = -1;
-        for (int i = 0; i < result.Files.size(); ++i) {
-            RFMRecord rec;
-            LoadFromFMRecFromFile(result.Files[i], rec);
-            if (IsDailyReportType(rec.RecordType)) {
-                const int n = StrToIntStrict(fromCp1250(rec.ReportNumber));
-                result.MinReportNo = qMin(result.MinReportNo, n);
-                result.MaxReportNo = qMax(result.MaxReportNo, n);
-                last = i;
-            }
-            records.push_back(std::move(rec));
+        // First pass: every record, the report numbers and the last daily report.
+        std::vector<RFMRecord> records(size_t(result.Files.size()));
+        std::vector<int> numbers(records.size(), 0);
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < result.Files.size(); ++i) {
+            RFMRecord &rec = records[size_t(i)];
+            LoadFromFMRecFromFile(result.Files.at(i), rec);
+            if (!IsDailyReportType(rec.RecordType))
+                continue;
+            const int n = StrToIntStrict(RecordText(rec.ReportNumber));
+            numbers[size_t(i)] = n;
+            result.MinReportNo = qMin(result.MinReportNo, n);
+            result.MaxReportNo = qMax(result.MaxReportNo, n);
+            last = i;
         }
 
         formatter.Init();
-        formatter.AddHeader(QString::number(result.MinReportNo), QString::asprintf("%11d", result.MaxReportNo), true);
+        AddRangeHeader(formatter, NumberRange(result.MinReportNo, result.MaxReportNo));
 
         // Second pass: everything up to the last daily report.
-        for (int i = 0; i <= last; ++i) {
+        for (qsizetype i = 0; i <= last; ++i) {
             RFMRecord &rec = records[size_t(i)];
             if (rec.RecordType == fmrtPTUChange)
                 formatter.AddTaxChange(rec);
             formatter.Add(rec);
             if (IsDailyReportType(rec.RecordType)) {
-                const int n = StrToIntStrict(fromCp1250(rec.ReportNumber));
-                const QString file =
-                    QFileInfo(result.Files[i]).dir().filePath(QString::asprintf("%4.4d.txt", n));
-                result.Rows.append({n, file, rec.Date});
+                const int n = numbers[size_t(i)];
+                result.Rows.append({n, dailyFileFor(result.Files.at(i), n), rec.Date});
             }
         }
-        formatter.SetReportFileName(folder.filePath(QString::fromLatin1(RangeFileName)));
+        formatter.SetReportFileName(folder + QLatin1String(RangeFileName));
     } catch (const Exception &e) {
         throw EFMFolderError(e.message());
     }

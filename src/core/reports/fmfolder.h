@@ -1,10 +1,12 @@
 #pragma once
 // Opening a fiscal-memory folder: its ".fmr" record files and "device.xml" fed to a report
-// formatter, the way the document window lists such a folder.
+// formatter. The one loader behind the document window's "Otwórz katalog pamięci
+// fiskalnej", "velmor-cli list --fm" and "velmor-cli report".
 
 #include "common/datetime.h"
 #include "common/errors.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,17 +39,20 @@ struct TFMFolderContents
     int MinReportNo = 65535;
     int MaxReportNo = 0;
     bool DeviceInfoLoaded = false;
-    QList<TFMFolderRow> Rows;
+    QList<TFMFolderRow> Rows; // one per daily report, in record order
 };
 
-// The record files of a folder, sorted by path.
-QStringList FindFMRecordFiles(const QString &dir);
+// The unique number a device folder stands for: its name without dots (the 8.3 form of a
+// memory card, ABC12345.678), a 10-character short form expanded. Not checked further.
+QByteArray UniqueNoFromFolder(const QString &dir);
 
-// Takes the fiscal number from the folder name and the formatter's options from
-// "device.xml" (when it loads), then Init, AddHeader
-// with the lowest and highest report number, and every record up to the last daily report
-// (rate changes through AddTaxChange). ReportFileName becomes dir + "range.txt". A folder
-// without record files leaves the formatter untouched. Raises EFMFolderError.
+// Reads every record file once. Clears the formatter's NIP and takes its options from
+// "device.xml" when that loads; then Init, AddHeader with the lowest and highest report
+// number, and every record up to the last daily report (rate changes through AddTaxChange).
+// Every daily-report kind counts, the 2013 and 2014 ones included: leaving them out would
+// turn a folder of such reports into an empty one and its "range.txt" into "Brak danych w
+// zakresie". ReportFileName becomes dir + "range.txt". A folder without record files leaves
+// the formatter untouched. The fiscal number is the caller's. Raises EFMFolderError.
 TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &formatter);
 
 } // namespace velmor

@@ -5,6 +5,7 @@
 #include "taxtext.h"
 
 #include "common/codepage.h"
+#include "common/datetext.h"
 #include "common/errors.h"
 #include "common/valuehelpers.h"
 
@@ -14,17 +15,35 @@ namespace velmor {
 
 namespace {
 
-QDate rangeDate(const QString &text, const TFormatSettings &fs)
+// The short date form with every two-digit year widened to four digits: a range text is
+// only accepted with its century.
+QString fullYearFormat(const QString &format)
 {
-    const QDate d = QDate::fromString(text.trimmed(), fs.ShortDateFormat);
-    if (!d.isValid())
-        throw EConvertError(QStringLiteral("'%1' nie jest poprawną datą").arg(text));
-    return d;
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format.at(i + run) == c)
+            ++run;
+        out += (!quoted && c == QLatin1Char('y') && run == 2) ? QStringLiteral("yyyy") : format.mid(i, run);
+        i += run;
+    }
+    return out;
 }
 
-QString dmy(TDateTime d)
+TDateTime rangeDate(const QString &text, const QString &format)
 {
-    return d.toQDateTime().toString(QStringLiteral("dd-MM-yyyy"));
+    const QDate d = QDate::fromString(text.trimmed(), format);
+    if (!d.isValid())
+        throw EConvertError(QStringLiteral("'%1' nie jest poprawną datą").arg(text));
+    return TDateTime::fromDate(d);
 }
 
 QString numberPair(int from, int to)
@@ -46,35 +65,42 @@ int dbChanges(const QByteArray &text)
 
 } // namespace
 
+TReportRange TDailyReportFormatter::TextRange(bool aNumbers, const QString &aFrom, const QString &aTo) const
+{
+    TReportRange range;
+    range.RangeType = aNumbers ? rtFromNumber : rtFromDate;
+    if (aFrom.isEmpty() && aTo.isEmpty())
+        return range;
+    range.Whole = false;
+    if (aNumbers) {
+        range.FromNo = StrToIntStrict(aFrom);
+        range.ToNo = StrToIntStrict(aTo);
+    } else {
+        const QString format = fullYearFormat(FormatSettings.ShortDateFormat);
+        range.FromDate = rangeDate(aFrom, format);
+        range.ToDate = rangeDate(aTo, format);
+    }
+    return range;
+}
+
 int TDailyReportFormatter::CompareRecord(const RFMRecord &report, bool aNumbers, const QString &aFrom,
                                          const QString &aTo) const
 {
-    if (aFrom.isEmpty() && aTo.isEmpty())
-        return 0;
-    if (aNumbers) {
-        const int n = StrToIntStrict(RecordText(report.ReportNumber));
-        if (n < StrToIntStrict(aFrom))
-            return -1;
-        return n > StrToIntStrict(aTo) ? 1 : 0;
-    }
-    const QDate d = report.Date.date();
-    if (d < rangeDate(aFrom, FormatSettings))
-        return -1;
-    return d > rangeDate(aTo, FormatSettings) ? 1 : 0;
+    return TextRange(aNumbers, aFrom, aTo).Compare(report);
 }
 
 void TDailyReportFormatter::FormatHeader(const QString &aRangeFrom, const QString &aRangeTo, bool aNumbers,
                                          TDateTime aDateFrom, TDateTime aDateTo, int aNrFrom, int aNrTo)
 {
     addLeftLine(QStringLiteral("NIP: ") + NIP);
-    addLeftLine(dmy(ReportDate.isNull() ? TDateTime::now() : ReportDate));
+    addLeftLine(DmyText(ReportDate.isNull() ? TDateTime::now() : ReportDate));
     AddUnderline();
     AddCenterLine(QStringLiteral("RAPORT FISKALNY OKRESOWY"));
     if (aNumbers)
         AddValueLine(QStringLiteral("Podany Zakres nr:"), aRangeFrom + aRangeTo);
     else
         AddValueLine(QStringLiteral("Podany Zakres dat:"), aRangeFrom + QLatin1Char(' ') + aRangeTo);
-    AddValueLine(QStringLiteral("Obejmuje daty:"), dmy(aDateFrom) + QLatin1Char(' ') + dmy(aDateTo));
+    AddValueLine(QStringLiteral("Obejmuje daty:"), DmyText(aDateFrom) + QLatin1Char(' ') + DmyText(aDateTo));
     AddValueLine(QStringLiteral("Obejmuje numery:"), numberPair(aNrFrom, aNrTo));
     if (DailyReportVersion >= 2)
         FLinesCount += 4;
@@ -187,6 +213,11 @@ void TDailyReportFormatter::addSegmentReport(TSummary &seg, const RFMRecord &rec
 
 void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom, bool aFullData, const QString &aTo)
 {
+    PeriodicalReport(TextRange(aNumbers, aFrom, aTo), aFullData);
+}
+
+void TDailyReportFormatter::PeriodicalReport(const TReportRange &range, bool aFullData)
+{
     // 1. A fresh run.
     FLines.clear();
     FBufferedLines.clear();
@@ -214,7 +245,7 @@ void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom
             lastCurrency = RecordText(rec.Currency.Name);
         if (!IsDailyReportType(rec.RecordType))
             continue;
-        const int c = CompareRecord(rec, aNumbers, aFrom, aTo);
+        const int c = range.Compare(rec);
         if (c < 0) {
             prevDaily = i;
             continue;
@@ -265,7 +296,7 @@ void TDailyReportFormatter::PeriodicalReport(bool aNumbers, const QString &aFrom
     for (int i = firstIdx; i <= lastIdx && i < count; ++i) {
         const RFMRecord &rec = item(i);
         if (IsDailyReportType(rec.RecordType)) {
-            const int c = CompareRecord(rec, aNumbers, aFrom, aTo);
+            const int c = range.Compare(rec);
             if (c < 0) {
                 FBufferedLines.clear();
                 FBufferedUnderlined = false;
@@ -424,7 +455,7 @@ void TDailyReportFormatter::addSegmentSummary(const TSummary &seg, int &resets, 
 {
     const int version = DailyReportVersion;
     AddValueLine(QStringLiteral("Waluta:"), seg.CurrencyName);
-    AddValueLine(QStringLiteral("Zakres dat:"), dmy(seg.BeginDate) + QLatin1Char(' ') + dmy(seg.EndDate));
+    AddValueLine(QStringLiteral("Zakres dat:"), DmyText(seg.BeginDate) + QLatin1Char(' ') + DmyText(seg.EndDate));
     AddValueLine(QStringLiteral("Zakres nr:"), numberPair(seg.BeginNo, seg.EndNo));
     AddUnderline();
 
@@ -445,9 +476,9 @@ void TDailyReportFormatter::addSegmentSummary(const TSummary &seg, int &resets, 
         if (flatR)
             AddValueLine(QStringLiteral("SP.OP.R"), seg.FlatRTotal);
     }
+    // The exempt line is printed also when no letter was exempt (a bare "SP.ZW." with 0.00).
     const QString freeLetters = seg.FreeRatesNames.left(seg.FreeRatesNames.size() - 1);
-    if (!freeLetters.isEmpty())
-        AddValueLine(QStringLiteral("SP.ZW.") + freeLetters, seg.TotalFree);
+    AddValueLine(QStringLiteral("SP.ZW.") + freeLetters, seg.TotalFree);
     if (TicketVersion)
         AddValueLine(QStringLiteral("SP.NIE PODLEGAJĄCA PTU"), seg.SaleWithoutTax);
 
@@ -459,8 +490,7 @@ void TDailyReportFormatter::addSegmentSummary(const TSummary &seg, int &resets, 
         for (int i = 0; i < TaxRateCount; ++i)
             if (taxed(i))
                 AddValueLine(QStringLiteral("SP.OP.") + TaxLetter(i) + QStringLiteral("FV"), seg.TotalInvoice[i]);
-        if (!freeLetters.isEmpty())
-            AddValueLine(QStringLiteral("SP.ZW.") + freeLetters + QStringLiteral("FV"), seg.TotalInvoiceFree);
+        AddValueLine(QStringLiteral("SP.ZW.") + freeLetters + QStringLiteral("FV"), seg.TotalInvoiceFree);
     }
 
     // Tax.
@@ -545,7 +575,7 @@ void TDailyReportFormatter::AddSummaryReportBody(int aFromNo, int aToNo, TDateTi
         AddCenterLine(QStringLiteral("ŁĄCZNY RAPORT OKRESOWY"));
     }
     AddUnderline();
-    AddValueLine(QStringLiteral("Zakres dat: "), dmy(aFromDate) + QLatin1Char(' ') + dmy(aToDate));
+    AddValueLine(QStringLiteral("Zakres dat: "), DmyText(aFromDate) + QLatin1Char(' ') + DmyText(aToDate));
     AddValueLine(QStringLiteral("Zakres nr: "), numberPair(aFromNo, aToNo));
     AddUnderline();
 

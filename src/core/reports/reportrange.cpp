@@ -4,6 +4,7 @@
 #include "taxtext.h"
 
 #include "archive/idfile.h"
+#include "common/datetext.h"
 #include "common/errors.h"
 
 namespace velmor {
@@ -12,53 +13,74 @@ namespace {
 
 const QString WrongData = QStringLiteral("Wprowadź poprawne dane");
 
-QString dmy(const QDate &d)
-{
-    return d.toString(QStringLiteral("dd-MM-yyyy"));
-}
-
 } // namespace
 
-TReportRange MakeNumberRange(const QString &fromText, const QString &toText)
+int TReportRange::Compare(const RFMRecord &report) const
+{
+    if (Whole)
+        return 0;
+    if (Numbers()) {
+        const int n = StrToIntStrict(RecordText(report.ReportNumber));
+        if (n < FromNo)
+            return -1;
+        return n > ToNo ? 1 : 0;
+    }
+    const int day = report.Date.dayNumber();
+    if (day < FromDate.dayNumber())
+        return -1;
+    return day > ToDate.dayNumber() ? 1 : 0;
+}
+
+TReportRange NumberRange(int fromNo, int toNo)
 {
     TReportRange r;
     r.RangeType = rtFromNumber;
-    const QString from = fromText.trimmed();
-    const QString to = toText.trimmed();
-    if (from.isEmpty() && to.isEmpty())
-        return r;
-    // A half-given range would only fail later in the range test; refuse it here.
-    bool okFrom = false, okTo = false;
-    r.FromNo = from.toInt(&okFrom);
-    r.ToNo = to.toInt(&okTo);
-    if (!okFrom || !okTo)
-        throw Exception(WrongData);
-    r.From = QString::number(r.FromNo);
-    r.To = QString::number(r.ToNo);
-    r.HeaderFrom = QString::number(r.FromNo);
-    r.HeaderTo = QString::asprintf("%11d", r.ToNo);
+    r.Whole = false;
+    r.FromNo = fromNo;
+    r.ToNo = toNo;
+    r.HeaderFrom = QString::number(fromNo);
+    r.HeaderTo = QString::asprintf("%11d", toNo);
     return r;
 }
 
-TReportRange MakeDateRange(const QDate &from, const QDate &to, const TFormatSettings &fs)
+TReportRange MakeNumberRange(const QString &fromText, const QString &toText)
+{
+    const QString from = fromText.trimmed();
+    const QString to = toText.trimmed();
+    if (from.isEmpty() && to.isEmpty())
+        return TReportRange();
+    // A half-given range would only fail later in the range test; refuse it here.
+    bool okFrom = false, okTo = false;
+    const int fromNo = from.toInt(&okFrom);
+    const int toNo = to.toInt(&okTo);
+    if (!okFrom || !okTo)
+        throw Exception(WrongData);
+    return NumberRange(fromNo, toNo);
+}
+
+TReportRange MakeDateRange(const QDate &from, const QDate &to)
 {
     if (!from.isValid() || !to.isValid())
         throw Exception(WrongData);
     TReportRange r;
     r.RangeType = rtFromDate;
+    r.Whole = false;
     r.FromDate = TDateTime::fromDate(from);
     r.ToDate = TDateTime::fromDate(to);
-    r.From = from.toString(fs.ShortDateFormat);
-    r.To = to.toString(fs.ShortDateFormat);
-    r.HeaderFrom = dmy(from);
-    r.HeaderTo = dmy(to);
+    r.HeaderFrom = DmyText(from);
+    r.HeaderTo = DmyText(to);
     return r;
+}
+
+void AddRangeHeader(TDailyReportFormatter &formatter, const TReportRange &range)
+{
+    formatter.AddHeader(range.HeaderFrom, range.HeaderTo, range.Numbers());
 }
 
 void BuildPeriodicReport(TDailyReportFormatter &formatter, const TReportRange &range, bool fullData)
 {
-    formatter.AddHeader(range.HeaderFrom, range.HeaderTo, range.Numbers());
-    formatter.PeriodicalReport(range.Numbers(), range.From, fullData, range.To);
+    AddRangeHeader(formatter, range);
+    formatter.PeriodicalReport(range, fullData);
 }
 
 QStringList CheckOtherCards(const TIDFileReader &reader, int selectedCard, const TReportRange &range, int lineLen,

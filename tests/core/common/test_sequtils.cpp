@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
 #include <functional>
@@ -200,4 +201,20 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_EQ(toCp1250(QStringLiteral("a漢b")), "a?b");
     EXPECT_EQ(toCp852(QStringLiteral("€")), "?");
     EXPECT_EQ(fromCp1250(QByteArray("\xB9\x9C", 2)), QStringLiteral("ąś"));
+    EXPECT_EQ(toCp1250(QStringLiteral("a\U0001F600b")), "a?b"); // one mark for a surrogate pair
+    EXPECT_EQ(toCp1250(QString(QChar(0xD800))), "?");
+}
+
+// The conversions' own table against the system's Windows-1250 converter, byte by byte.
+TEST(CodePage, Windows1250AgreesWithTheSystemConverter)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    QStringDecoder dec("windows-1250");
+    ASSERT_TRUE(dec.isValid());
+    const QString reference = dec.decode(all);
+    ASSERT_EQ(reference.size(), 256);
+    EXPECT_EQ(fromCp1250(all), reference);
+    EXPECT_EQ(toCp1250(reference), all);
 }

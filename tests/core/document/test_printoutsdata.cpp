@@ -4,6 +4,7 @@
 #include "archive/archivelayout.h"
 #include "archive/fmrecord.h"
 #include "common/errors.h"
+#include "common/pathutils.h"
 #include "document/downloadflow.h"
 #include "document/printoutsdata.h"
 
@@ -345,15 +346,15 @@ TEST_F(DataSetTest, ChoosingACardListsOnlyItsArchivedReports)
 TEST(CardRange, NumberRangeForCard)
 {
     TIDFileReader reader;
-    EXPECT_EQ(GetNumberRangeForCard(reader, 0), (TReportRange{0, 2143}));
-    EXPECT_EQ(GetNumberRangeForCard(reader, 2), (TReportRange{0, 2143})); // no card information
+    EXPECT_EQ(GetNumberRangeForCard(reader, 0), (TNumberRange{0, 2143}));
+    EXPECT_EQ(GetNumberRangeForCard(reader, 2), (TNumberRange{0, 2143})); // no card information
 
     ASSERT_TRUE(reader.LoadFromData(IDHistBytes({{1, 1, 500}, {2, 501, 812}}), false));
     ASSERT_EQ(reader.GetCount(), 3);
     const struct
     {
         int index;
-        TReportRange range;
+        TNumberRange range;
     } cases[] = {{0, {0, 2143}}, {1, {1, 500}}, {2, {501, 812}}, {3, {813, 2143}}, {4, {2144, 2143}}};
     for (const auto &c : cases)
         EXPECT_EQ(GetNumberRangeForCard(reader, c.index), c.range) << c.index;
@@ -397,17 +398,19 @@ TEST_F(DataSetTest, FiscalMemoryFolderListsDailyReportsWithoutDeviceRecord)
     EXPECT_FALSE(data.ECopy());
     EXPECT_TRUE(data.RangeReportPageVisible());
     EXPECT_TRUE(prompt.messages().isEmpty()) << qPrintable(prompt.texts().join(QLatin1Char('|')));
-    EXPECT_EQ(Numbers(data), (QList<int>{1, 2}));
+    EXPECT_EQ(Numbers(data), (QList<int>{1, 2, 3}));
     EXPECT_EQ(data.Rows().at(1).File, dir + QStringLiteral("/0002.txt"));
     EXPECT_EQ(data.Rows().at(1).Date, records.at(3).Date);
     EXPECT_EQ(data.FromNo, 1);
-    EXPECT_EQ(data.ToNo, 2);
+    EXPECT_EQ(data.ToNo, 3);
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/range.txt")));
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/0002.txt")));
     EXPECT_FALSE(data.RangeReportText().isEmpty());
 }
 
-TEST_F(DataSetTest, FiscalMemoryFolderOfOnlyOlderReportKindsListsNothing)
+// 2013 and 2014 daily reports are daily reports like the others: a folder of only such
+// reports lists them and keeps a "range.txt" that shows them, as "velmor-cli report" does.
+TEST_F(DataSetTest, FiscalMemoryFolderOfOlderReportKindsListsThemAndKeepsItsRangeReport)
 {
     const QString dir = tmp(QStringLiteral("ABC12345678"));
     QDir().mkpath(dir);
@@ -416,9 +419,13 @@ TEST_F(DataSetTest, FiscalMemoryFolderOfOnlyOlderReportKindsListsNothing)
     data.FSourceIndex = FMData;
     data.DeviceFolder = dir;
     data.OpenData();
-    EXPECT_TRUE(data.Rows().isEmpty());
-    EXPECT_EQ(data.FromNo, 65535);
-    EXPECT_EQ(data.ToNo, 0);
+    EXPECT_EQ(Numbers(data), (QList<int>{1, 2}));
+    EXPECT_EQ(data.FromNo, 1);
+    EXPECT_EQ(data.ToNo, 2);
+    const QString range = QString::fromLatin1(ReadBytes(dir + QStringLiteral("/range.txt")));
+    EXPECT_FALSE(range.contains(QStringLiteral("Brak danych w zakresie"))) << qPrintable(range);
+    EXPECT_TRUE(range.contains(QStringLiteral("Nr raportu:  0002"))) << qPrintable(range);
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/0001.txt")));
 }
 
 TEST_F(DataSetTest, DamagedRecordFileFailsTheFiscalMemoryFolder)
@@ -495,4 +502,6 @@ TEST(FolderSearch, FourCharacterNamesOneLevelDeepSortedByPath)
     EXPECT_EQ(FileNumberOf(found.at(1)), 2);
     EXPECT_EQ(FileNumberOf(found.at(2)), -1);
     EXPECT_TRUE(FindFilesOneLevel(d + QStringLiteral("/brak"), QStringLiteral("????.txt")).isEmpty());
+    EXPECT_EQ(FindFilesOneLevel(d, QStringLiteral("*.FMR")), QStringList{d + QStringLiteral("/0001/0005.fmr")});
+    EXPECT_EQ(FindFilesOneLevel(d, QStringLiteral("c*e.t?t")), QStringList{d + QStringLiteral("/cache.txt")});
 }

@@ -1,13 +1,13 @@
-// velmor-cli report against the formatter's own "range.txt" of the same folder.
+// velmor-cli report over a small fiscal-memory folder, against expected files.
 #include "reportfixture.h"
 
 #include "archive/deviceinfo.h"
-#include "reports/fmfolder.h"
-#include "reports/reportrange.h"
+#include "common/datetext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,13 +22,26 @@ struct CliRun
     QByteArray out, err;
 };
 
-CliRun cli(const QStringList &args)
+CliRun cli(const QStringList &args, const QString &locale = QString())
 {
     QProcess p;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANG"), locale);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor-cli"), QStringList{QStringLiteral("report")} + args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+// An expected report as the command prints it: "{DZIŚ}" stands for today's date.
+QString expectedOutput(const QString &name)
+{
+    return expectedLines(name).join(QLatin1Char('\n')).replace(QStringLiteral("{DZIŚ}"), DmyText(QDate::currentDate()))
+        + QLatin1Char('\n');
 }
 
 // A fiscal-memory folder as the downloads leave it: NNNN.fmr per record and "device.xml".
@@ -60,44 +73,53 @@ QString makeFolder(const QTemporaryDir &tmp)
 
 } // namespace
 
-TEST(CliReport, SameTextAsRangeFileOfTheFolder)
+TEST(CliReport, WholeFolderAndRangesMatchTheExpectedReports)
 {
     QTemporaryDir tmp;
     const QString dir = makeFolder(tmp);
+    const QString numbers = QStringLiteral("--numbers"), dates = QStringLiteral("--dates"),
+                  summary = QStringLiteral("--summary");
+    const struct
+    {
+        QStringList args;
+        const char *expected;
+    } cases[] = {
+        {{dir}, "cli_report_all.txt"},
+        {{dir, numbers, QStringLiteral("2-4")}, "cli_report_2_4.txt"},
+        {{dir, numbers, QStringLiteral("2-4"), summary}, "cli_report_2_4_summary.txt"},
+        {{dir, dates, QStringLiteral("2024-02-02..2024-02-04"), summary}, "cli_report_2_4_summary.txt"},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(sameLines(QString::fromUtf8(r.out).split(QLatin1Char('\n')),
+                              expectedOutput(QString::fromLatin1(c.expected)).split(QLatin1Char('\n'))))
+            << c.args.join(QLatin1Char(' ')).toStdString();
+    }
 
-    TDailyReportFormatter f;
-    const TFMFolderContents contents = LoadFMFolder(dir, f);
-    ASSERT_EQ(contents.Rows.size(), 6);
-    EXPECT_EQ(f.FiscalNo, QStringLiteral("ABC12345678"));
-    f.SaveAll(dir + QLatin1Char('/'), true);
-    QFile range(QDir(dir).filePath(QStringLiteral("range.txt")));
-    ASSERT_TRUE(range.open(QIODevice::ReadOnly));
-    const QByteArray rangeBytes = range.readAll();
-    range.close();
-    EXPECT_TRUE(rangeBytes.contains("NARASTAJ\xa5" "CO")); // totals from device.xml, Windows-1250
-
-    const CliRun text = cli({dir});
-    ASSERT_EQ(text.code, 0) << text.err.toStdString();
-    EXPECT_EQ(QString::fromUtf8(text.out).split(QLatin1Char('\n')),
-              fromCp1250(rangeBytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')));
-
+    // --output writes the same report as a Windows-1250 file with CR LF.
     const QString outFile = tmp.filePath(QStringLiteral("out.txt"));
     const CliRun file = cli({dir, QStringLiteral("--output"), outFile});
     ASSERT_EQ(file.code, 0) << file.err.toStdString();
-    QFile written(outFile);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), rangeBytes);
-    // The command leaves the folder's own report alone.
-    range.open(QIODevice::ReadOnly);
-    EXPECT_EQ(range.readAll(), rangeBytes);
+    EXPECT_TRUE(file.out.isEmpty());
+    bool crlf = false;
+    EXPECT_TRUE(sameLines(writtenLines(outFile, &crlf), expectedOutput(QStringLiteral("cli_report_all.txt")).chopped(1).split(QLatin1Char('\n'))));
+    EXPECT_TRUE(crlf);
+    // The command only reads the folder.
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("range.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("0001.txt"))));
+}
 
-    // A range and the summary variant match the formatter's run over the same range.
-    BuildPeriodicReport(f, MakeNumberRange(QStringLiteral("2"), QStringLiteral("4")), false);
-    const CliRun part = cli({dir, QStringLiteral("--numbers"), QStringLiteral("2-4"), QStringLiteral("--summary")});
-    ASSERT_EQ(part.code, 0);
-    EXPECT_EQ(QString::fromUtf8(part.out), f.Lines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    const CliRun dates = cli({dir, QStringLiteral("--dates"), QStringLiteral("2024-02-02..2024-02-04"), QStringLiteral("--summary")});
-    EXPECT_EQ(dates.out, part.out);
+// Under a locale whose short date form has a two-digit year (en_US: M/d/yy) a range of dates
+// still finds its reports.
+TEST(CliReport, DatesUnderATwoDigitYearLocale)
+{
+    QTemporaryDir tmp;
+    const QString dir = makeFolder(tmp);
+    const CliRun r = cli({dir, QStringLiteral("--dates"), QStringLiteral("2024-02-02..2024-02-04"), QStringLiteral("--summary")},
+                         QStringLiteral("en_US.UTF-8"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out), expectedOutput(QStringLiteral("cli_report_2_4_summary.txt")));
 }
 
 TEST(CliReport, ErrorsAndUsage)

@@ -2,6 +2,7 @@
 // summary variant and the closing notes.
 #include "reportfixture.h"
 
+#include "common/errors.h"
 #include "reports/reportrange.h"
 #include "reports/taxtext.h"
 
@@ -95,6 +96,56 @@ TEST(PeriodicReport, NothingInRange)
     EXPECT_EQ(empty.Lines(), QStringList{QStringLiteral("Brak danych w zakresie")});
 }
 
+// Range texts are read with their century whatever the short date form; a text with a
+// two-digit year is refused rather than taken as 1924.
+TEST(PeriodicReport, DateTextsUnderTwoDigitYearForms)
+{
+    const struct
+    {
+        const char *format, *from, *to, *shortFrom;
+    } cases[] = {
+        {"M/d/yy", "2/5/2024", "2/8/2024", "2/5/24"},
+        {"dd.MM.yy", "05.02.2024", "08.02.2024", "05.02.24"},
+        {"yy-MM-dd", "2024-02-05", "2024-02-08", "24-02-05"},
+    };
+    for (const auto &c : cases) {
+        TDailyReportFormatter f;
+        setUp(f);
+        f.FormatSettings.ShortDateFormat = QString::fromLatin1(c.format);
+        feed(f, tenReports());
+        f.PeriodicalReport(false, QString::fromLatin1(c.from), true, QString::fromLatin1(c.to));
+        EXPECT_EQ(f.NrFrom(), 5) << c.format;
+        EXPECT_EQ(f.NrTo(), 8) << c.format;
+        EXPECT_THROW(f.PeriodicalReport(false, QString::fromLatin1(c.shortFrom), true, QString::fromLatin1(c.to)),
+                     EConvertError)
+            << c.format;
+    }
+}
+
+// The exempt lines of the summary, for receipts and invoices.
+TEST(PeriodicReport, SummaryExemptLinesWithInvoices)
+{
+    TDailyReportFormatter f;
+    setUp(f);
+    f.AddInvoice = true;
+    const TTaxStrings rates = letters({"23.00", "99.99", "99.99", "99.99", "100", "99.99", "99.99"});
+    RFMRecord r = daily(1, dt(2024, 2, 1, 20), rates, {"12.30", "", "", "", "5.00"}, "17.30", "2.30", "2");
+    r.TotalInvoice = letters({"24.60", "", "", "", "7.00"});
+    feed(f, {rateChange(dt(2024, 2, 1, 9), {"23.00", "99.99", "99.99", "99.99", "100", "99.99", "99.99"}), r});
+    f.PeriodicalReport(true, QString(), false, QString());
+    QStringList sales;
+    for (const QString &line : f.Lines())
+        if (line.startsWith(QLatin1String("SP.")))
+            sales << line;
+    const QStringList expected{
+        FormatValueLine(QStringLiteral("SP.OP.A"), QStringLiteral("10.00"), 40),
+        FormatValueLine(QStringLiteral("SP.ZW.E"), QStringLiteral("5.00"), 40),
+        FormatValueLine(QStringLiteral("SP.OP.AFV"), QStringLiteral("20.00"), 40),
+        FormatValueLine(QStringLiteral("SP.ZW.EFV"), QStringLiteral("7.00"), 40),
+    };
+    EXPECT_TRUE(sameLines(sales, expected));
+}
+
 TEST(PeriodicReport, CurrencySegmentsInVersion2)
 {
     TDailyReportFormatter f;
@@ -148,6 +199,7 @@ TEST(PeriodicReport, ResetLimitNarrowTitleAndShortFiscalNumber)
         QStringLiteral("Zakres nr:         1          1"),
         sep,
         QStringLiteral("SP.OP.A        10.00"),
+        QStringLiteral("SP.ZW.          0.00"),
         QStringLiteral("Kwota PTU A     2.30"),
         QStringLiteral("Suma PTU:       2.30"),
         sep,

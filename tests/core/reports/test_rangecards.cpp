@@ -15,7 +15,8 @@ TEST(ReportRange, NumbersAreCheckedLikeTheWindowEdits)
     EXPECT_EQ(r.RangeType, rtFromNumber);
     EXPECT_EQ(r.FromNo, 5);
     EXPECT_EQ(r.ToNo, 8);
-    EXPECT_EQ(r.From, QStringLiteral("5"));
+    EXPECT_FALSE(r.IsWhole());
+    EXPECT_EQ(r.HeaderFrom, QStringLiteral("5"));
     EXPECT_EQ(r.HeaderTo, QStringLiteral("          8"));
     EXPECT_TRUE(MakeNumberRange(QString(), QString()).IsWhole());
     for (auto [from, to] : {std::pair{"a", "8"}, {"5", "x"}, {"5", ""}, {"", "8"}, {"5.5", "8"}}) {
@@ -28,15 +29,39 @@ TEST(ReportRange, NumbersAreCheckedLikeTheWindowEdits)
     }
 }
 
-TEST(ReportRange, DatesInTheShortDateForm)
+TEST(ReportRange, DatesAreCarriedAsValues)
 {
-    TFormatSettings fs = TFormatSettings::polish();
-    fs.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
-    const TReportRange r = MakeDateRange(QDate(2024, 2, 5), QDate(2024, 2, 8), fs);
+    const TReportRange r = MakeDateRange(QDate(2014, 1, 5), QDate(2014, 1, 7));
     EXPECT_EQ(r.RangeType, rtFromDate);
-    EXPECT_EQ(r.From, QStringLiteral("05.02.2024"));
-    EXPECT_EQ(r.HeaderTo, QStringLiteral("08-02-2024"));
-    EXPECT_THROW(MakeDateRange(QDate(), QDate(2024, 2, 8), fs), Exception);
+    EXPECT_EQ(r.FromDate.date(), QDate(2014, 1, 5));
+    EXPECT_EQ(r.ToDate.date(), QDate(2014, 1, 7));
+    EXPECT_EQ(r.HeaderFrom, QStringLiteral("05-01-2014"));
+    EXPECT_EQ(r.HeaderTo, QStringLiteral("07-01-2014"));
+    EXPECT_THROW(MakeDateRange(QDate(), QDate(2014, 1, 7)), Exception);
+}
+
+TEST(ReportRange, CompareTakesWholeDaysAndBothEnds)
+{
+    const TReportRange byDate = MakeDateRange(QDate(2014, 1, 5), QDate(2014, 1, 7));
+    const TReportRange byNumber = MakeNumberRange(QStringLiteral("5"), QStringLiteral("7"));
+    const TTaxStrings none;
+    struct Case
+    {
+        int number;
+        TDateTime date;
+        int expected;
+    } cases[] = {
+        {4, dt(2014, 1, 4, 23, 59), -1},
+        {5, dt(2014, 1, 5, 0, 0), 0},
+        {7, dt(2014, 1, 7, 23, 59), 0},
+        {8, dt(2014, 1, 8, 0, 0), 1},
+    };
+    for (const Case &c : cases) {
+        const RFMRecord rec = daily(c.number, c.date, none, {}, "0", "0", "0");
+        EXPECT_EQ(byDate.Compare(rec), c.expected) << c.number;
+        EXPECT_EQ(byNumber.Compare(rec), c.expected) << c.number;
+        EXPECT_EQ(TReportRange().Compare(rec), 0);
+    }
 }
 
 namespace {
@@ -122,7 +147,7 @@ TEST(OtherCards, NotesForOverlapsOnCardsOtherThanSelectedAndLast)
 
     TFormatSettings fs = TFormatSettings::polish();
     fs.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
-    const QStringList byDate = CheckOtherCards(reader, 3, MakeDateRange(QDate(2024, 4, 1), QDate(2024, 4, 15), fs), 40, fs);
+    const QStringList byDate = CheckOtherCards(reader, 3, MakeDateRange(QDate(2024, 4, 1), QDate(2024, 4, 15)), 40, fs);
     ASSERT_EQ(byDate.size(), 4);
     EXPECT_EQ(byDate[0].trimmed(), QStringLiteral("Uwaga, raporty z zakresu od 01.04.2024 do 10.04.2024"));
     EXPECT_EQ(byDate[2].trimmed(), QStringLiteral("Uwaga, raporty z zakresu od 11.04.2024 do 15.04.2024"));

@@ -1,0 +1,39 @@
+#include "deviceoptions.h"
+
+#include "dailyreportformatter.h"
+
+namespace velmor {
+
+void ApplyDeviceInfo(const TDeviceInfo &info, TDailyReportFormatter &formatter)
+{
+    formatter.IsFiscal = info.IsFiscal;
+    formatter.IsClosed = info.IsClosed;
+    formatter.NIP = info.NIP;
+    formatter.AddTotals = info.HasTotals;
+    formatter.AddInvoice = info.HasInvoices;
+    formatter.LineLen = info.LineLen;
+    formatter.TaxiVersion = info.TaxiVersion;
+    formatter.PharmacyVersion = info.PharmacyVersion;
+    formatter.TicketVersion = info.TicketVersion;
+    formatter.NewTaxCalc = info.NewCalcTax;
+    formatter.DailyReportVersion = info.DailyReportVersion;
+}
+
+TDeviceInfo DeviceInfoOf(const TDailyReportFormatter &formatter)
+{
+    TDeviceInfo info;
+    info.IsFiscal = formatter.IsFiscal;
+    info.IsClosed = formatter.IsClosed;
+    info.NIP = formatter.NIP;
+    info.HasInvoices = formatter.AddInvoice;
+    info.HasTotals = formatter.AddTotals;
+    info.LineLen = formatter.LineLen;
+    info.TaxiVersion = formatter.TaxiVersion;
+    info.PharmacyVersion = formatter.PharmacyVersion;
+    info.TicketVersion = formatter.TicketVersion;
+    info.NewCalcTax = formatter.NewTaxCalc;
+    info.DailyReportVersion = formatter.DailyReportVersion;
+    return info;
+}
+
+} // namespace velmor
