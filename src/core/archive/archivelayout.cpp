@@ -1,5 +1,7 @@
 #include "archivelayout.h"
 
+#include "common/pathutils.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -14,13 +16,6 @@
 namespace velmor {
 
 namespace {
-
-QString withSlash(const QString &dir)
-{
-    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
-        return dir;
-    return dir + QLatin1Char('/');
-}
 
 QString stripSlash(const QString &dir)
 {
@@ -102,9 +97,9 @@ QString CreateDataDir(TLogger *log, const QByteArray &fiscalNo, bool eCopy, bool
                             .arg(QString::fromLatin1(fiscalNo.left(64))));
     QString dir;
     if (!externalTarget.isEmpty())
-        dir = withSlash(externalTarget) + QString::fromLatin1(number) + QLatin1Char('/');
+        dir = WithSeparator(externalTarget) + QString::fromLatin1(number) + QLatin1Char('/');
     else
-        dir = withSlash(archiveRoot) + QLatin1String(eCopy ? ECopyDataFolder : FMDataFolder) + QLatin1Char('/')
+        dir = WithSeparator(archiveRoot) + QLatin1String(eCopy ? ECopyDataFolder : FMDataFolder) + QLatin1Char('/')
             + QString::fromLatin1(number) + QLatin1Char('/');
     if (log)
         log->Log(tag, QStringLiteral("lTmp:") + dir);
@@ -151,7 +146,7 @@ QString ResolveInDeviceFolder(const QString &deviceDir, const QString &relativeN
             if (c.unicode() < 0x20)
                 throw bad();
     }
-    return withSlash(deviceDir) + parts.join(QLatin1Char('/'));
+    return WithSeparator(deviceDir) + parts.join(QLatin1Char('/'));
 }
 
 void WriteArchiveFile(const QString &fileName, const QByteArray &data)
@@ -197,7 +192,7 @@ void TStagedFile::discard()
 }
 
 TFMFolderStaging::TFMFolderStaging(const QString &deviceDir, TRename rename)
-    : m_rename(rename ? std::move(rename) : TRename(renamePath)), m_device(withSlash(deviceDir))
+    : m_rename(rename ? std::move(rename) : TRename(renamePath)), m_device(WithSeparator(deviceDir))
 {
     const QFileInfo fi(stripSlash(m_device));
     const QString parent = fi.absolutePath() + QLatin1Char('/');

@@ -1,16 +1,17 @@
 #include "document/printerdownload.h"
 
 #include "archive/archivelayout.h"
-#include "archive/deviceinfo.h"
 #include "archive/fileheader.h"
 #include "archive/fmrecord.h"
 #include "archive/idfile.h"
+#include "common/datetext.h"
 #include "common/messages.h"
 #include "config/config.h"
 #include "document/printermodels.h"
 #include "document/printoutsdata.h"
 #include "printer/fprinter.h"
 #include "reports/dailyreportformatter.h"
+#include "reports/deviceoptions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -369,23 +370,6 @@ private:
     bool m_kept = false;
 };
 
-// The "device.xml" record of a downloaded set, from the formatter's settings.
-TDeviceInfo deviceInfoFromFormatter(const TDailyReportFormatter &f)
-{
-    TDeviceInfo info;
-    info.IsFiscal = f.IsFiscal;
-    info.IsClosed = f.IsClosed;
-    info.NIP = f.NIP;
-    info.HasTotals = f.AddTotals;
-    info.HasInvoices = f.AddInvoice;
-    info.LineLen = f.LineLen;
-    info.PharmacyVersion = f.PharmacyVersion;
-    info.TicketVersion = f.TicketVersion;
-    info.NewCalcTax = f.NewTaxCalc;
-    info.DailyReportVersion = f.DailyReportVersion;
-    return info;
-}
-
 // The layout of the daily reports follows the kind of the last one read.
 void applyDailyReportKind(TDailyReportFormatter &f, TFMRecordType type)
 {
@@ -492,8 +476,8 @@ void TPrinterDownloadFlow::setUpFMFormatter(TFMRun &run, bool fiscal)
         toText = QString::asprintf("%11d", data.ToNo);
         data.ToDate = latestDate();
     } else {
-        fromText = data.FromDate.date().toString(QStringLiteral("dd-MM-yyyy"));
-        toText = data.ToDate.date().toString(QStringLiteral("dd-MM-yyyy"));
+        fromText = DmyText(data.FromDate.date());
+        toText = DmyText(data.ToDate.date());
     }
 
     const bool hasInvoices = GetInvoicesSupport(run.version);
@@ -657,7 +641,7 @@ void TPrinterDownloadFlow::finishFMSet(TFMRun &run, TFMFolderStaging &staging)
     } else {
         run.f.SetReportFileName(run.stage + QLatin1String(RangeFileName));
         run.f.SaveAll(run.stage, run.data.ViewType() == 0);
-        deviceInfoFromFormatter(run.f).SaveToFile(run.stage + QLatin1String(DeviceInfoFileName));
+        DeviceInfoOf(run.f).SaveToFile(run.stage + QLatin1String(DeviceInfoFileName));
         staging.commit();
     }
     run.f.SetReportFileName(run.dir + QLatin1String(RangeFileName));
