@@ -191,6 +191,9 @@ void TFPrinter::FMReadRecord(RFMRecord &record, bool newMacedonianVersion, bool 
     Write(FMReadRecordCommand(newMacedonianVersion, readAgain), wmFrame);
     QByteArray reply = QByteArrayLiteral("\\");
     Read(reply, 512, true, false);
+    // A silent or cut-off link is a communication failure, not a record with bad fields.
+    if (m_readFailed)
+        throw printer::ECommError(QStringLiteral("Przekroczony został limit czasu oczekiwania na odpowiedź..."));
     const TFMRecordDecode d =
         DecodeFMRecordReply(reply, record, m_macedonian, FProtocolVersion == TProtocolVersion::prTALVERO_TAXI);
     FFMEOF = record.RecordType == fmrtEndOfData;

@@ -609,7 +609,9 @@ TEST_F(PrinterDownloadTest, InterruptedSwapIsPutBackByTheNextFiscalMemoryDownloa
     faults.silentAfter = int(wholeRun / 2);
     start();
     auto data = newData();
-    EXPECT_FALSE(runFailing(*data, choices(TImportData::FiscalMemory)).isEmpty());
+    // The silence falls inside the record loop: a time-out, not a record with unreadable fields.
+    EXPECT_EQ(runFailing(*data, choices(TImportData::FiscalMemory)),
+              QStringLiteral("Przekroczony został limit czasu oczekiwania na odpowiedź..."));
     EXPECT_EQ(data->RowCount(), 0);
     EXPECT_EQ(snapshot(fmDir()), archived);
     EXPECT_EQ(QDir(fm).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
