@@ -2,17 +2,22 @@
 // in the classic and the K17 protocol.
 #include "simfixture.h"
 
+#include "generator/generator.h"
 #include "printer/printersim.h"
 
 #include "common/logger.h"
 #include "common/prompt.h"
 #include "document/printerconnection.h"
+#include "document/printermodels.h"
 #include "printer/fprinter.h"
 #include "printer/replies.h"
+#include "reports/dailyreportformatter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -281,3 +286,123 @@ INSTANTIATE_TEST_SUITE_P(Links, PrinterLink,
                          ::testing::Values(LinkCase{false, false}, LinkCase{false, true}, LinkCase{true, false},
                                            LinkCase{true, true}),
                          caseName);
+
+namespace {
+
+// The per-rate amounts and totals of one daily report text, by upper-cased label:
+// "SP.OP.A", "SP.ZW.E", "KWOTA PTU A", "SUMA PTU", "NALEŻNOŚĆ". Lines before `from` and from
+// `until` on are not read.
+std::map<std::string, std::string> reportAmounts(const QStringList &lines, const QString &from,
+                                                 const QString &until)
+{
+    static const QRegularExpression amountLine(
+        QStringLiteral("^\\s*(SP\\.OP\\.[A-G]|SP\\.ZW\\.[A-G]|Kwota PTU [A-G]|SUMA PTU|Należność)(?!FV)"
+                       ".*?(-?\\d+)[.,](\\d\\d)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::map<std::string, std::string> amounts;
+    bool reading = false;
+    for (const QString &line : lines) {
+        if (line.contains(from))
+            reading = true;
+        else if (!until.isEmpty() && line.contains(until))
+            break;
+        const QRegularExpressionMatch m = amountLine.match(line);
+        if (reading && m.hasMatch()) {
+            const QString amount = m.captured(2) + QLatin1Char('.') + m.captured(3);
+            amounts[m.captured(1).toUpper().toStdString()] = amount.toStdString();
+        }
+    }
+    return amounts;
+}
+
+QStringList cp1250Lines(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-1250");
+    const QString text = decoder.decode(bytes);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+// The printed text of a daily file's lines: without the 8-digit attribute of newer files.
+QStringList withoutAttributes(QStringList lines)
+{
+    static const QRegularExpression attribute(QStringLiteral("^\\d{8}"));
+    for (QString &l : lines)
+        l.remove(attribute);
+    return lines;
+}
+
+} // namespace
+
+// The generator's fiscal memory, read from the simulator and formatted as the download formats
+// it, gives daily reports with their per-rate lines and the amounts of the electronic copy's
+// daily report of the same day, across a tax-rate change.
+TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
+{
+    QTemporaryDir tmp;
+    GeneratorOptions o;
+    o.reports = 4;
+    o.rateChanges = 1;
+    o.resets = 1;
+    o.seed = 11;
+    const GeneratedDevice dev = generateDevice(o, tmp.filePath(QStringLiteral("device")));
+
+    PrinterSimOptions simOptions;
+    simOptions.dataDir = dev.dir;
+    simOptions.seconds = 120;
+    PrinterSimulator sim(simOptions);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    TLogger logger;
+    ScriptedPrompt prompt;
+    TFPrinterConfig cfg;
+    cfg.PortTypeID = 1;
+    cfg.TCPHost = QStringLiteral("127.0.0.1");
+    cfg.TCPPort = sim.tcpPort();
+    cfg.Timeout = 2000;
+    TFPrinter p(logger, prompt, MakePrinterLinkFactory({}), cfg);
+    p.OpenPort(QString());
+    p.SetReadTimeouts(2000, 2000);
+    p.SetProtocolVersion(TProtocolVersion::prCLASSIC);
+
+    TDailyReportFormatter f;
+    f.LineLen = o.lineLen;
+    f.NewTaxCalc = GetUseNewTaxCalculation(QString::fromLatin1(o.versionText));
+    f.IsFiscal = true;
+    f.Init();
+    f.AddHeader(QStringLiteral("0"), QString::asprintf("%11d", 2143), true);
+    p.FMSetFirstRecord(QStringLiteral("0"), 0);
+    // One record across the reads, as the download keeps it: a daily report record carries
+    // no rates and keeps those of the rate change before it.
+    RFMRecord record;
+    for (int guard = 0; guard < 50; ++guard) {
+        p.FMReadRecord(record, false, false);
+        if (p.FMEOF())
+            break;
+        record.Date = *TDateTime::encode(2000 + record.Year.toInt(), record.Month.toInt(), record.Day.toInt(),
+                                         record.Hour.toInt(), record.Minute.toInt(), record.Second.toInt());
+        if (record.RecordType == fmrtPTUChange)
+            f.AddTaxChange(record);
+        f.Add(record);
+    }
+    ASSERT_TRUE(p.FMEOF());
+    const QString outDir = tmp.filePath(QStringLiteral("fm")) + QLatin1Char('/');
+    QDir().mkpath(outDir);
+    f.SetReportFileName(outDir + QStringLiteral("range.txt"));
+    f.SaveAll(outDir, true);
+
+    ASSERT_EQ(dev.reports.size(), 4);
+    for (const GeneratedReport &rep : dev.reports) {
+        const QStringList formatted = cp1250Lines(readAll(outDir + QString::asprintf("%4.4d.txt", rep.number)));
+        const auto fromMemory = reportAmounts(formatted, QStringLiteral("Nr raportu:"), QStringLiteral("NARASTAJĄCO"));
+        for (const char *label : {"SP.OP.A", "KWOTA PTU A", "SP.ZW.E", "SUMA PTU"})
+            EXPECT_TRUE(fromMemory.count(label)) << rep.number << " " << label;
+
+        const QStringList eCopy =
+            withoutAttributes(cp1250Lines(readAll(dev.dir + QStringLiteral("ecopy/") + rep.relativePath)));
+        const auto printed =
+            reportAmounts(eCopy, QStringLiteral("Raport dobowy nr"), QStringLiteral("NARASTAJĄCO"));
+        EXPECT_EQ(fromMemory, printed) << rep.number;
+        EXPECT_EQ(printed.at("NALEŻNOŚĆ"), rep.totalSale.toString(2).toStdString()) << rep.number;
+    }
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+}

@@ -4,6 +4,8 @@
 #include "archive/idfile.h"
 #include "common/valuehelpers.h"
 #include "common/version.h"
+#include "document/printermodels.h"
+#include "reports/taxtext.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -92,16 +94,20 @@ bool rateTaxed(const QByteArray &rate)
     return !rate.isEmpty() && rate != "100" && rate != "101";
 }
 
-Currency taxOf(Currency gross, const QByteArray &rate)
+// The rate as the fiscal memory holds it: an unused letter is "101".
+QByteArray memoryRate(const QByteArray &rate)
+{
+    return rate.isEmpty() ? QByteArray("101") : rate;
+}
+
+// Tax in a gross amount, split the way the device (and the report formatter) splits it.
+Currency taxOf(Currency gross, const QByteArray &rate, bool newTaxCalc)
 {
     if (!rateTaxed(rate))
         return Currency();
-    const std::int64_t r = rateValue(rate).raw(); // 23% = 230000
-    const std::int64_t scaled = gross.raw() * r;
-    const std::int64_t den = 1000000 + r; // (100 + rate) in the same scale
-    // rounded to whole grosze
-    const std::int64_t tax = (scaled / den + 50) / 100 * 100;
-    return Currency::fromRaw(tax);
+    Currency tax, net;
+    SplitMoney(rateValue(rate), gross, tax, net, 0, newTaxCalc, false);
+    return tax;
 }
 
 class Page
@@ -138,6 +144,7 @@ struct State
     int printoutNo = 0;
     int receiptNo = 0;
     int resetNo = 0;
+    bool newTaxCalc = false;
     QList<QByteArray> rates;
     std::array<Currency, 7> cumulativeSale{};
     std::array<Currency, 7> cumulativeTax{};
@@ -218,7 +225,7 @@ void addReceipt(Page &p, const GeneratorOptions &o, State &s, QDate day, int ind
     for (int k = 0; k < 7; ++k) {
         if (sale[std::size_t(k)].isZero())
             continue;
-        const Currency tax = taxOf(sale[std::size_t(k)], s.rates[k]);
+        const Currency tax = taxOf(sale[std::size_t(k)], s.rates[k], s.newTaxCalc);
         p.lr(QStringLiteral("‘Sprzed. opod. PTU %1").arg(QLatin1Char(Letters[k])), printed(sale[std::size_t(k)]));
         p.lr(QStringLiteral("‘Kwota PTU %1").arg(QLatin1Char(Letters[k])), printed(tax));
         d.sale[std::size_t(k)] += sale[std::size_t(k)];
@@ -251,13 +258,8 @@ RFMRecord rateRecord(const QList<QByteArray> &rates, TDateTime when)
     RFMRecord r;
     r.RecordType = fmrtPTUChange;
     setRecordTime(r, when);
-    for (int k = 0; k < 7; ++k) {
-        r.Status.PTUStat[std::size_t(k)] = rates[k].isEmpty() ? QByteArray("101") : rates[k];
-        r.Status.PTUUsed[std::size_t(k)] = rates[k].isEmpty() || rates[k] == "101" ? tsUnused
-                                           : rates[k] == "100"                    ? tsFree
-                                           : rateValue(rates[k]).isZero()          ? tsZero
-                                                                                  : tsTax;
-    }
+    for (int k = 0; k < 7; ++k)
+        r.PTU[std::size_t(k)] = memoryRate(rates[k]);
     return r;
 }
 
@@ -492,6 +494,7 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
                             >= TVersion::fromString(QStringLiteral("1.00.400"));
     State s;
     s.rng.seed(o.seed);
+    s.newTaxCalc = GetUseNewTaxCalculation(QString::fromLatin1(o.versionText));
     s.rates = initialRates();
     const int reports = std::max(0, o.reports);
     const int cardCount = std::clamp(o.cards, 1, std::max(1, reports));
@@ -571,8 +574,11 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
         }
         d.lastPrintout = reportPrintout;
         d.lastPrintoutDate = reportTime;
+        // The day's tax is split from the day's gross per rate, as the fiscal memory keeps it;
+        // the receipts' own taxes may differ from it by a grosz.
         Currency totalTax;
         for (int k = 0; k < 7; ++k) {
+            d.tax[std::size_t(k)] = taxOf(d.sale[std::size_t(k)], s.rates[k], s.newTaxCalc);
             s.cumulativeSale[std::size_t(k)] += d.sale[std::size_t(k)];
             s.cumulativeTax[std::size_t(k)] += d.tax[std::size_t(k)];
             totalTax += d.tax[std::size_t(k)];
@@ -593,30 +599,32 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
         page.rule();
         page.lr(dateText(reportTime), QStringLiteral("Raport dobowy nr %1").arg(n, 4, 10, QLatin1Char('0')));
         page.center(QStringLiteral("SPRZEDAŻ"));
+        // Sale lines show the net value, the tax lines the tax: together the gross per rate.
         for (int k = 0; k < 7; ++k) {
             if (!rateTaxed(s.rates[k]) && s.rates[k] != "100")
                 continue;
             const QChar L = QLatin1Char(Letters[k]);
+            const Currency gross = d.sale[std::size_t(k)];
+            const Currency tax = d.tax[std::size_t(k)];
             page.lr(s.rates[k] == "100" ? QStringLiteral(" SP.ZW.%1").arg(L) : QStringLiteral(" SP.OP.%1").arg(L),
-                    printed(d.sale[std::size_t(k)]));
+                    printed(gross - tax));
             if (rateTaxed(s.rates[k]))
-                page.lr(QStringLiteral(" Kwota PTU %1").arg(L), printed(d.tax[std::size_t(k)]));
+                page.lr(QStringLiteral(" Kwota PTU %1").arg(L), printed(tax));
         }
         page.lr(QStringLiteral(" SUMA PTU"), printed(totalTax));
         page.rule();
-        page.lr(QStringLiteral(" SUMA PLN"), printed(d.total));
+        page.lr(QStringLiteral(" Należność:"), QStringLiteral("PLN ") + printed(d.total));
         page.lr(QStringLiteral(" Liczba paragonów"), QString::number(d.receipts));
         page.lr(QStringLiteral(" Liczba faktur"), QStringLiteral("0"));
         page.rule();
         page.center(QStringLiteral("NARASTAJĄCO"));
         for (int k = 0; k < 7; ++k) {
-            if (s.cumulativeSale[std::size_t(k)].isZero())
-                continue;
-            page.lr(QString::fromLatin1(s.rates[k] == "100" ? " SP.ZW.%1" : " SP.OP.%1").arg(QLatin1Char(Letters[k])),
-                    printed(s.cumulativeSale[std::size_t(k)]));
+            if (rateTaxed(s.rates[k]))
+                page.lr(QStringLiteral(" Kwota PTU %1").arg(QLatin1Char(Letters[k])),
+                        printed(s.cumulativeTax[std::size_t(k)]));
         }
         page.lr(QStringLiteral(" SUMA PTU"), printed(cumulativeTax));
-        page.lr(QStringLiteral(" Należność:"), printed(s.cumulativeTotal));
+        page.lr(QStringLiteral(" Należność:"), QStringLiteral("PLN ") + printed(s.cumulativeTotal));
         page.rule();
         for (const auto &[no, when] : resets) {
             page.center(QStringLiteral("ZEROWANIE PAMIĘCI RAM"));
@@ -658,11 +666,14 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
         r.LastPrintoutNo = QByteArray::number(reportPrintout);
         r.PrintoutCount = QByteArray::number(d.lastPrintout - d.firstPrintout + 1);
         r.ResetCount = QByteArray::number(resets.size());
+        r.ResetNumber = QByteArray::number(s.resetNo);
         for (int k = 0; k < 7; ++k) {
-            r.Status.PTUStat[std::size_t(k)] = s.rates[k].isEmpty() ? QByteArray("101") : s.rates[k];
-            r.Sale[std::size_t(k)] = deviceText(d.sale[std::size_t(k)]);
-            r.PTU[std::size_t(k)] = deviceText(d.tax[std::size_t(k)]);
-            r.TotalPTU[std::size_t(k)] = deviceText(s.cumulativeSale[std::size_t(k)]);
+            // Gross per rate; the rates themselves are not part of a daily report record,
+            // the archive keeps those of the last rate change with it.
+            r.Total[std::size_t(k)] = deviceText(d.sale[std::size_t(k)]);
+            r.PTU[std::size_t(k)] = memoryRate(s.rates[k]);
+            if (rateTaxed(s.rates[k]))
+                r.TotalPTU[std::size_t(k)] = deviceText(s.cumulativeTax[std::size_t(k)]);
         }
         r.TotalSale = deviceText(d.total);
         r.TotalTax = deviceText(totalTax);
