@@ -289,30 +289,36 @@ INSTANTIATE_TEST_SUITE_P(Links, PrinterLink,
 
 namespace {
 
-// The per-rate amounts and totals of one daily report text, by upper-cased label:
-// "SP.OP.A", "SP.ZW.E", "KWOTA PTU A", "SUMA PTU", "NALEŻNOŚĆ". Lines before `from` and from
-// `until` on are not read.
-std::map<std::string, std::string> reportAmounts(const QStringList &lines, const QString &from,
-                                                 const QString &until)
+// The figures of one daily report text by upper-cased label: per rate ("SP.OP.A", "SP.ZW.E",
+// "KWOTA PTU A", with "FV" after the letter for invoices), "SUMA PTU", "NALEŻNOŚĆ", the counts
+// of receipts and invoices and the cancelled receipts; the cumulative block's tax and totals
+// with "NARASTAJĄCO " in front. Read from the line holding `from` up to the one holding `until`.
+std::map<std::string, std::string> reportFigures(const QStringList &lines, const QString &from, const QString &until)
 {
-    static const QRegularExpression amountLine(
-        QStringLiteral("^\\s*(SP\\.OP\\.[A-G]|SP\\.ZW\\.[A-G]|Kwota PTU [A-G]|SUMA PTU|Należność)(?!FV)"
-                       ".*?(-?\\d+)[.,](\\d\\d)\\s*$"),
+    static const QRegularExpression figureLine(
+        QStringLiteral("^\\s*(SP\\.(?:OP|ZW)\\.[A-G](?:FV)?|Kwota PTU [A-G](?:FV)?|SUMA PTU|Należność|Ilość paragonów"
+                       "|Ilość faktur|Wart\\. anul\\. paragonów|Ilość anul\\. paragonów)(?=[\\s:])"
+                       ".*?(-?\\d+(?:[.,]\\d\\d)?)\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
-    std::map<std::string, std::string> amounts;
+    static const QRegularExpression cumulativeLabel(QStringLiteral("^(KWOTA PTU|SUMA PTU|NALEŻNOŚĆ)"));
+    std::map<std::string, std::string> figures;
     bool reading = false;
+    QString block;
     for (const QString &line : lines) {
         if (line.contains(from))
             reading = true;
-        else if (!until.isEmpty() && line.contains(until))
+        else if (reading && line.contains(until))
             break;
-        const QRegularExpressionMatch m = amountLine.match(line);
-        if (reading && m.hasMatch()) {
-            const QString amount = m.captured(2) + QLatin1Char('.') + m.captured(3);
-            amounts[m.captured(1).toUpper().toStdString()] = amount.toStdString();
-        }
+        if (line.contains(QStringLiteral("NARASTAJĄCO")))
+            block = QStringLiteral("NARASTAJĄCO ");
+        const QRegularExpressionMatch m = figureLine.match(line);
+        if (!reading || !m.hasMatch())
+            continue;
+        const QString label = m.captured(1).toUpper();
+        const QString key = cumulativeLabel.match(label).hasMatch() ? block + label : label;
+        figures[key.toStdString()] = m.captured(2).replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
     }
-    return amounts;
+    return figures;
 }
 
 QStringList cp1250Lines(const QByteArray &bytes)
@@ -334,15 +340,18 @@ QStringList withoutAttributes(QStringList lines)
 } // namespace
 
 // The generator's fiscal memory, read from the simulator and formatted as the download formats
-// it, gives daily reports with their per-rate lines and the amounts of the electronic copy's
-// daily report of the same day, across a tax-rate change.
+// it, gives daily reports with the figures of the electronic copy's daily report of the same
+// day: sale and tax per rate for receipts and invoices, totals, counts, cancelled receipts and
+// the cumulative block, across a tax-rate change and a currency change.
 TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
 {
     QTemporaryDir tmp;
     GeneratorOptions o;
-    o.reports = 4;
+    o.reports = 6;
+    o.receiptsPerDay = 8;
     o.rateChanges = 1;
-    o.resets = 1;
+    o.currencyChanges = 1;
+    o.resets = 2;
     o.seed = 11;
     const GeneratedDevice dev = generateDevice(o, tmp.filePath(QStringLiteral("device")));
 
@@ -367,12 +376,14 @@ TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
     TDailyReportFormatter f;
     f.LineLen = o.lineLen;
     f.NewTaxCalc = GetUseNewTaxCalculation(QString::fromLatin1(o.versionText));
+    f.AddInvoice = GetInvoicesSupport(QString::fromLatin1(o.versionText));
+    f.AddTotals = true;
     f.IsFiscal = true;
     f.Init();
     f.AddHeader(QStringLiteral("0"), QString::asprintf("%11d", 2143), true);
     p.FMSetFirstRecord(QStringLiteral("0"), 0);
     // One record across the reads, as the download keeps it: a daily report record carries
-    // no rates and keeps those of the rate change before it.
+    // no rates and keeps those of the rate change before it, and the currency likewise.
     RFMRecord record;
     for (int guard = 0; guard < 50; ++guard) {
         p.FMReadRecord(record, false, false);
@@ -390,19 +401,21 @@ TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
     f.SetReportFileName(outDir + QStringLiteral("range.txt"));
     f.SaveAll(outDir, true);
 
-    ASSERT_EQ(dev.reports.size(), 4);
+    ASSERT_EQ(dev.reports.size(), 6);
+    bool cancelledSeen = false;
     for (const GeneratedReport &rep : dev.reports) {
         const QStringList formatted = cp1250Lines(readAll(outDir + QString::asprintf("%4.4d.txt", rep.number)));
-        const auto fromMemory = reportAmounts(formatted, QStringLiteral("Nr raportu:"), QStringLiteral("NARASTAJĄCO"));
-        for (const char *label : {"SP.OP.A", "KWOTA PTU A", "SP.ZW.E", "SUMA PTU"})
+        const auto fromMemory = reportFigures(formatted, QStringLiteral("Nr raportu:"), QStringLiteral("Ilość pozycji:"));
+        for (const char *label : {"SP.OP.A", "KWOTA PTU A", "SP.ZW.E", "SUMA PTU", "NARASTAJĄCO SUMA PTU"})
             EXPECT_TRUE(fromMemory.count(label)) << rep.number << " " << label;
 
         const QStringList eCopy =
             withoutAttributes(cp1250Lines(readAll(dev.dir + QStringLiteral("ecopy/") + rep.relativePath)));
-        const auto printed =
-            reportAmounts(eCopy, QStringLiteral("Raport dobowy nr"), QStringLiteral("NARASTAJĄCO"));
+        const auto printed = reportFigures(eCopy, QStringLiteral("Raport dobowy nr"), QStringLiteral("Ô"));
         EXPECT_EQ(fromMemory, printed) << rep.number;
         EXPECT_EQ(printed.at("NALEŻNOŚĆ"), rep.totalSale.toString(2).toStdString()) << rep.number;
+        cancelledSeen = cancelledSeen || printed.count("ILOŚĆ ANUL. PARAGONÓW");
     }
+    EXPECT_TRUE(cancelledSeen);
     EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
 }
