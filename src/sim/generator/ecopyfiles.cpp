@@ -127,26 +127,11 @@ void appendCardRanges(QStringList &l, const GeneratedCard &c, const QList<Genera
     const auto n = [](int v) { return QString::number(v); };
     const GeneratedReport &first = reports[c.firstReport - 1];
     const GeneratedReport &last = reports[c.lastReport - 1];
-    int firstReceipt = 0, lastReceipt = 0, firstInvoice = 0, lastInvoice = 0;
-    TDateTime firstReceiptDate, lastReceiptDate, firstInvoiceDate, lastInvoiceDate;
+    NumberRange receipts, invoices;
     for (int r = c.firstReport; r <= c.lastReport; ++r) {
         const GeneratedReport &rep = reports[r - 1];
-        if (rep.firstReceipt && !firstReceipt) {
-            firstReceipt = rep.firstReceipt;
-            firstReceiptDate = rep.firstReceiptDate;
-        }
-        if (rep.lastReceipt) {
-            lastReceipt = rep.lastReceipt;
-            lastReceiptDate = rep.lastReceiptDate;
-        }
-        if (rep.firstInvoice && !firstInvoice) {
-            firstInvoice = rep.firstInvoice;
-            firstInvoiceDate = rep.firstInvoiceDate;
-        }
-        if (rep.lastInvoice) {
-            lastInvoice = rep.lastInvoice;
-            lastInvoiceDate = rep.lastInvoiceDate;
-        }
+        receipts.add(rep.firstReceipt, rep.firstReceiptDate, rep.lastReceipt, rep.lastReceiptDate);
+        invoices.add(rep.firstInvoice, rep.firstInvoiceDate, rep.lastInvoice, rep.lastInvoiceDate);
     }
     l << QStringLiteral("Data raportu od: ") + dateTimeText(c.firstReportDate);
     l << QStringLiteral("Data raportu do: ") + dateTimeText(c.lastReportDate);
@@ -156,14 +141,14 @@ void appendCardRanges(QStringList &l, const GeneratedCard &c, const QList<Genera
     l << QStringLiteral("Data wydruku do: ") + dateTimeText(last.date);
     l << QStringLiteral("Nr wydruku od: ") + n(first.firstPrintout);
     l << QStringLiteral("Nr wydruku do: ") + n(last.lastPrintout);
-    l << QStringLiteral("Data paragon od: ") + dateTimeText(firstReceiptDate);
-    l << QStringLiteral("Data paragon do: ") + dateTimeText(lastReceiptDate);
-    l << QStringLiteral("Nr paragon od: ") + n(firstReceipt);
-    l << QStringLiteral("Nr paragon do: ") + n(lastReceipt);
-    l << QStringLiteral("Data faktury od: ") + dateTimeText(firstInvoiceDate);
-    l << QStringLiteral("Data faktury do: ") + dateTimeText(lastInvoiceDate);
-    l << QStringLiteral("Nr faktury od: ") + n(firstInvoice);
-    l << QStringLiteral("Nr faktury do: ") + n(lastInvoice);
+    l << QStringLiteral("Data paragon od: ") + dateTimeText(receipts.firstDate);
+    l << QStringLiteral("Data paragon do: ") + dateTimeText(receipts.lastDate);
+    l << QStringLiteral("Nr paragon od: ") + n(receipts.first);
+    l << QStringLiteral("Nr paragon do: ") + n(receipts.last);
+    l << QStringLiteral("Data faktury od: ") + dateTimeText(invoices.firstDate);
+    l << QStringLiteral("Data faktury do: ") + dateTimeText(invoices.lastDate);
+    l << QStringLiteral("Nr faktury od: ") + n(invoices.first);
+    l << QStringLiteral("Nr faktury do: ") + n(invoices.last);
 }
 
 CardEntryText cardEntry(const GeneratorOptions &o, const GeneratedCard &c, const QList<GeneratedReport> &reports)

@@ -107,35 +107,16 @@ struct Ledger
 struct Day
 {
     DailyReportText text;
+    NumberRange printouts, receiptNumbers, invoiceNumbers;
     Currency receiptTotal, invoiceTotal, saleWithoutTax;
     int normalTickets = 0, discountTickets = 0;
 };
 
-void notePrintout(GeneratedReport &rep, int no, TDateTime when)
-{
-    if (rep.firstPrintout == 0) {
-        rep.firstPrintout = no;
-        rep.firstPrintoutDate = when;
-    }
-    rep.lastPrintout = no;
-    rep.lastPrintoutDate = when;
-}
-
-void noteNumber(int number, TDateTime when, int &first, int &last, TDateTime &firstDate, TDateTime &lastDate)
-{
-    if (first == 0) {
-        first = number;
-        firstDate = when;
-    }
-    last = number;
-    lastDate = when;
-}
-
 // Adds one document to the day.
-void account(Day &day, GeneratedReport &rep, const GeneratedDocument &doc, const DocumentSums &s)
+void account(Day &day, const GeneratedDocument &doc, const DocumentSums &s)
 {
     DailyReportText &t = day.text;
-    notePrintout(rep, doc.printoutNo, doc.when);
+    day.printouts.add(doc.printoutNo, doc.when);
     if (doc.kind == DocumentKind::CancelledReceipt) {
         ++t.cancelled;
         t.cancelledTotal += s.total;
@@ -153,7 +134,7 @@ void account(Day &day, GeneratedReport &rep, const GeneratedDocument &doc, const
     if (invoice) {
         ++t.invoices;
         day.invoiceTotal += s.total;
-        noteNumber(doc.number, doc.when, rep.firstInvoice, rep.lastInvoice, rep.firstInvoiceDate, rep.lastInvoiceDate);
+        day.invoiceNumbers.add(doc.number, doc.when);
         return;
     }
     ++t.receipts;
@@ -161,7 +142,7 @@ void account(Day &day, GeneratedReport &rep, const GeneratedDocument &doc, const
     day.saleWithoutTax += s.saleWithoutTax;
     day.normalTickets += s.normalTickets;
     day.discountTickets += s.discountTickets;
-    noteNumber(doc.number, doc.when, rep.firstReceipt, rep.lastReceipt, rep.firstReceiptDate, rep.lastReceiptDate);
+    day.receiptNumbers.add(doc.number, doc.when);
 }
 
 // The day's tax per rate is split from its gross per rate, as the fiscal memory keeps it;
@@ -199,7 +180,7 @@ Currency sum(const Amounts &a)
 
 // The fiscal-memory daily report of the day, with the rates and currency in force as a
 // download keeps them.
-RFMRecord dailyRecord(const Day &day, const Ledger &ledger, const Till &till, const GeneratedReport &rep)
+RFMRecord dailyRecord(const Day &day, const Ledger &ledger, const Till &till)
 {
     const DailyReportText &t = day.text;
     RFMRecord r;
@@ -214,7 +195,7 @@ RFMRecord dailyRecord(const Day &day, const Ledger &ledger, const Till &till, co
     r.DBChangeCount = QByteArray::number(t.dbChanges);
     r.LastReceipt = QByteArray::number(till.receiptNo);
     r.LastPrintoutNo = QByteArray::number(t.printoutNo);
-    r.PrintoutCount = QByteArray::number(rep.lastPrintout - rep.firstPrintout + 1);
+    r.PrintoutCount = QByteArray::number(day.printouts.last - day.printouts.first + 1);
     r.ResetNumber = QByteArray::number(ledger.resetNo);
     r.ResetCount = QByteArray::number(t.resets.size());
     for (std::size_t k = 0; k < 7; ++k) {
@@ -283,8 +264,11 @@ private:
     PrintoutContext ctx() { return PrintoutContext{o, till}; }
 
     void writeDay(int n);
-    void dayEvents(int n, QDate date, Page &page, QList<int> &starts, Day &day, GeneratedReport &rep);
-    void documents(int n, QDate date, Page &page, QList<int> &starts, Day &day, GeneratedReport &rep);
+    void dayEvents(int n, QDate date, Page &page, QList<int> &starts, Day &day);
+    void documents(int n, QDate date, Page &page, QList<int> &starts, Day &day);
+    void dayResets(int n, QDate date, Day &day);
+    void printReport(int n, QDate date, Page &page, QList<int> &starts, Day &day);
+    GeneratedReport reportOf(int n, const Day &day) const;
     void writeCards();
     void writeCache();
 
@@ -296,7 +280,7 @@ private:
     int resetIndex = 0, changeIndex = 0, currencyIndex = 0;
 };
 
-void DeviceWriter::dayEvents(int n, QDate date, Page &page, QList<int> &starts, Day &day, GeneratedReport &rep)
+void DeviceWriter::dayEvents(int n, QDate date, Page &page, QList<int> &starts, Day &day)
 {
     if (eventDue(o.currencyChanges, currencyIndex, n)) {
         till.currency = till.currency == QLatin1String("PLN") ? QStringLiteral("EUR") : QStringLiteral("PLN");
@@ -314,12 +298,12 @@ void DeviceWriter::dayEvents(int n, QDate date, Page &page, QList<int> &starts, 
         const TDateTime when = at(date, 7 * 60 + 30);
         starts << page.size();
         printRateChange(page, ctx(), when);
-        notePrintout(rep, till.printoutNo, when);
+        day.printouts.add(till.printoutNo, when);
         dev.records << rateRecord(till.rates, when);
     }
 }
 
-void DeviceWriter::documents(int n, QDate date, Page &page, QList<int> &starts, Day &day, GeneratedReport &rep)
+void DeviceWriter::documents(int n, QDate date, Page &page, QList<int> &starts, Day &day)
 {
     const int count = std::max(0, o.receiptsPerDay) + till.next(2);
     for (int i = 0; i < count; ++i) {
@@ -328,34 +312,21 @@ void DeviceWriter::documents(int n, QDate date, Page &page, QList<int> &starts, 
         DocumentSums sums;
         GeneratedDocument doc = printDocument(page, ctx(), when, sums);
         doc.report = n;
-        account(day, rep, doc, sums);
+        account(day, doc, sums);
         dev.documents << doc;
     }
 }
 
-void DeviceWriter::writeDay(int n)
+void DeviceWriter::dayResets(int n, QDate date, Day &day)
 {
-    const QDate date = o.firstDate.addDays(n - 1);
-    GeneratedReport rep;
-    rep.number = n;
-    rep.relativePath = ReportRelativePath(n);
-    rep.eCopyVersion = n <= o.olderVersionReports ? o.olderECopyVersion : o.eCopyVersion;
-    rep.totalSizeLine = o.totalSizeLineEvery > 0 && n % o.totalSizeLineEvery == 0;
-    rep.card = std::min(cardCount - 1, (n - 1) * cardCount / std::max(1, reports));
-
-    Page page(o.lineLen);
-    QList<int> starts;
-    Day day;
-    dayEvents(n, date, page, starts, day, rep);
-    documents(n, date, page, starts, day, rep);
     while (eventDue(o.resets, resetIndex, n)) {
         day.text.resets << resetRecord(++ledger.resetNo, at(date, 20 * 60 + int(day.text.resets.size())));
         dev.records << day.text.resets.last();
-        rep.lastReset = ledger.resetNo;
-        if (rep.firstReset == 0)
-            rep.firstReset = ledger.resetNo;
     }
+}
 
+void DeviceWriter::printReport(int n, QDate date, Page &page, QList<int> &starts, Day &day)
+{
     DailyReportText &t = day.text;
     t.number = n;
     t.printoutNo = ++till.printoutNo;
@@ -363,12 +334,25 @@ void DeviceWriter::writeDay(int n)
     t.dbChanges = n % 7 == 0 ? 3 : 0;
     if (n == 1 && o.fiscal)
         t.fiscalisation = dev.records.first().Date;
-    t.crc = QCryptographicHash::hash(QByteArray::number(n) + o.uniqueNo, QCryptographicHash::Md5).toHex().toUpper().left(8);
+    t.crc = QCryptographicHash::hash(QByteArray::number(n) + o.uniqueNo, QCryptographicHash::Md5)
+                .toHex()
+                .toUpper()
+                .left(8);
     closeDay(day, ledger, till);
     starts << page.size();
     printDailyReport(page, ctx(), t);
-    notePrintout(rep, t.printoutNo, t.when);
+    day.printouts.add(t.printoutNo, t.when);
+}
 
+GeneratedReport DeviceWriter::reportOf(int n, const Day &day) const
+{
+    const DailyReportText &t = day.text;
+    GeneratedReport rep;
+    rep.number = n;
+    rep.relativePath = ReportRelativePath(n);
+    rep.eCopyVersion = n <= o.olderVersionReports ? o.olderECopyVersion : o.eCopyVersion;
+    rep.totalSizeLine = o.totalSizeLineEvery > 0 && n % o.totalSizeLineEvery == 0;
+    rep.card = std::min(cardCount - 1, (n - 1) * cardCount / std::max(1, reports));
     rep.date = t.when;
     rep.sale = t.receiptGross;
     rep.tax = t.receiptTax;
@@ -376,8 +360,38 @@ void DeviceWriter::writeDay(int n)
     rep.invoiceTax = t.invoiceTax;
     rep.totalSale = t.total;
     rep.cancelled = t.cancelled;
+    rep.firstPrintout = day.printouts.first;
+    rep.lastPrintout = day.printouts.last;
+    rep.firstPrintoutDate = day.printouts.firstDate;
+    rep.lastPrintoutDate = day.printouts.lastDate;
+    rep.firstReceipt = day.receiptNumbers.first;
+    rep.lastReceipt = day.receiptNumbers.last;
+    rep.firstReceiptDate = day.receiptNumbers.firstDate;
+    rep.lastReceiptDate = day.receiptNumbers.lastDate;
+    rep.firstInvoice = day.invoiceNumbers.first;
+    rep.lastInvoice = day.invoiceNumbers.last;
+    rep.firstInvoiceDate = day.invoiceNumbers.firstDate;
+    rep.lastInvoiceDate = day.invoiceNumbers.lastDate;
+    if (!t.resets.isEmpty()) {
+        rep.firstReset = t.resets.first().ResetNumber.toInt();
+        rep.lastReset = t.resets.last().ResetNumber.toInt();
+    }
+    return rep;
+}
+
+void DeviceWriter::writeDay(int n)
+{
+    const QDate date = o.firstDate.addDays(n - 1);
+    Page page(o.lineLen);
+    QList<int> starts;
+    Day day;
+    dayEvents(n, date, page, starts, day);
+    documents(n, date, page, starts, day);
+    dayResets(n, date, day);
+    printReport(n, date, page, starts, day);
+    GeneratedReport rep = reportOf(n, day);
     writeFile(dev.dir + QStringLiteral("ecopy/") + rep.relativePath, MakeDailyFile(o, rep, page, starts));
-    dev.records << dailyRecord(day, ledger, till, rep);
+    dev.records << dailyRecord(day, ledger, till);
     dev.reports << rep;
 }
 

@@ -51,6 +51,26 @@ bool rateExempt(const QByteArray &rate);
 Currency rateValue(const QByteArray &rate);
 Currency taxOf(Currency gross, const QByteArray &rate, bool newTaxCalc);
 
+// Document numbers from the first to the last, with their dates; empty while `last` is 0.
+struct NumberRange
+{
+    int first = 0, last = 0;
+    TDateTime firstDate, lastDate;
+
+    void add(int number, TDateTime date) { add(number, date, number, date); }
+    void add(int from, TDateTime fromDate, int to, TDateTime toDate)
+    {
+        if (to == 0)
+            return;
+        if (last == 0) {
+            first = from;
+            firstDate = fromDate;
+        }
+        last = to;
+        lastDate = toDate;
+    }
+};
+
 // Printed lines with their attributes.
 class Page
 {
