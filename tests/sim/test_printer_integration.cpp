@@ -296,8 +296,8 @@ namespace {
 std::map<std::string, std::string> reportFigures(const QStringList &lines, const QString &from, const QString &until)
 {
     static const QRegularExpression figureLine(
-        QStringLiteral("^\\s*(SP\\.(?:OP|ZW)\\.[A-G](?:FV)?|Kwota PTU [A-G](?:FV)?|SUMA PTU|Należność|Ilość paragonów"
-                       "|Ilość faktur|Wart\\. anul\\. paragonów|Ilość anul\\. paragonów)(?=[\\s:])"
+        QStringLiteral("^\\s*(SP\\.(?:OP|ZW)\\.[A-G](?:FV)?|Kwota PTU [A-G](?:FV)?|SUMA PTU|Należność"
+                       "|Ilość paragonów|Ilość faktur|Wart\\. anul\\. paragonów|Ilość anul\\. paragonów)(?=[\\s:])"
                        ".*?(-?\\d+(?:[.,]\\d\\d)?)\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression cumulativeLabel(QStringLiteral("^(KWOTA PTU|SUMA PTU|NALEŻNOŚĆ)"));
@@ -405,7 +405,8 @@ TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
     bool cancelledSeen = false;
     for (const GeneratedReport &rep : dev.reports) {
         const QStringList formatted = cp1250Lines(readAll(outDir + QString::asprintf("%4.4d.txt", rep.number)));
-        const auto fromMemory = reportFigures(formatted, QStringLiteral("Nr raportu:"), QStringLiteral("Ilość pozycji:"));
+        const auto fromMemory =
+            reportFigures(formatted, QStringLiteral("Nr raportu:"), QStringLiteral("Ilość pozycji:"));
         for (const char *label : {"SP.OP.A", "KWOTA PTU A", "SP.ZW.E", "SUMA PTU", "NARASTAJĄCO SUMA PTU"})
             EXPECT_TRUE(fromMemory.count(label)) << rep.number << " " << label;
 

@@ -171,8 +171,19 @@ void planExtras(Plan &p, Till &till, int n)
         p.voided = (p.adjusted + 1) % int(p.items.size());
 }
 
+Currency subtotal(const Plan &p)
+{
+    Currency sum;
+    for (const Item &it : p.items)
+        sum += it.total;
+    return sum;
+}
+
 Plan planDocument(Till &till, Kind kind, int n)
 {
+    // Every ninth document may take 5% off a receipt whose goods share one rate, so the
+    // discount stays within that rate.
+    const bool receiptDiscount = kind == Kind::Receipt && n % 9 == 4;
     Plan p;
     p.kind = kind;
     switch (kind) {
@@ -186,23 +197,14 @@ Plan planDocument(Till &till, Kind kind, int n)
             p.saleWithoutTax = Currency::fromUnits(1);
         break;
     default:
-        if (kind == Kind::Receipt && n % 9 == 4) { // one rate, so the discount stays within it
-            pickItems(p, till, Groceries, 2 + till.next(3), C);
-            p.receiptDiscount = Currency();
-        } else {
-            pickItems(p, till, Groceries, 1 + till.next(5));
-        }
+        pickItems(p, till, Groceries, receiptDiscount ? 2 + till.next(3) : 1 + till.next(5), receiptDiscount ? C : -1);
         break;
     }
     if (p.items.isEmpty())
         p.items << pick(till, Groceries[0]);
     planExtras(p, till, n);
-    if (kind == Kind::Receipt && n % 9 == 4 && p.adjusted < 0 && p.voided < 0) {
-        Currency subtotal;
-        for (const Item &it : p.items)
-            subtotal += it.total;
-        p.receiptDiscount = roundedToGrosz(-subtotal.raw() * 5 / 100);
-    }
+    if (receiptDiscount && p.adjusted < 0 && p.voided < 0)
+        p.receiptDiscount = roundedToGrosz(-subtotal(p).raw() * 5 / 100);
     return p;
 }
 
@@ -232,7 +234,8 @@ DocumentSums settle(const Plan &p, const Till &till)
 
 QString quantityText(const Item &it)
 {
-    return it.weighed ? it.quantity.toString(3, QLatin1Char(',')) : QString::number(it.quantity.raw() / Currency::Scale);
+    return it.weighed ? it.quantity.toString(3, QLatin1Char(','))
+                      : QString::number(it.quantity.raw() / Currency::Scale);
 }
 
 void printPicture(Page &page)
@@ -312,12 +315,9 @@ void printReceiptItems(Page &page, const Plan &p, TDateTime when, Till &till)
         printReceiptItem(page, it, -it.total);
     }
     if (!p.receiptDiscount.isZero()) {
-        Currency subtotal;
-        for (const Item &it : p.items)
-            subtotal += it.total;
-        page.lr(QStringLiteral(" Podsuma"), printed(subtotal));
+        page.lr(QStringLiteral(" Podsuma"), printed(subtotal(p)));
         page.lr(QStringLiteral(" RABAT"), QStringLiteral("“") + printed(p.receiptDiscount));
-        page.lr(QStringLiteral(" Razem Po Rabacie"), printed(subtotal + p.receiptDiscount));
+        page.lr(QStringLiteral(" Razem Po Rabacie"), printed(subtotal(p) + p.receiptDiscount));
     }
 }
 
@@ -666,8 +666,9 @@ void printDailyReport(Page &page, PrintoutContext ctx, const DailyReportText &r)
     page.lr(QStringLiteral(" Ilość paragonów:"), QString::number(r.receipts));
     page.lr(QStringLiteral(" Ilość faktur:"), QString::number(r.invoices));
     page.rule();
-    page.lr(QStringLiteral("Rozpoczęcie sprzedaży:"), r.firstSale.isNull() ? QStringLiteral("-") : dateTimeText(r.firstSale));
-    page.lr(QStringLiteral("Zakończenie sprzedaży:"), r.lastSale.isNull() ? QStringLiteral("-") : dateTimeText(r.lastSale));
+    const auto saleTime = [](TDateTime d) { return d.isNull() ? QStringLiteral("-") : dateTimeText(d); };
+    page.lr(QStringLiteral("Rozpoczęcie sprzedaży:"), saleTime(r.firstSale));
+    page.lr(QStringLiteral("Zakończenie sprzedaży:"), saleTime(r.lastSale));
     page.rule();
     printCumulative(page, r, till);
     if (r.cancelled > 0) {
