@@ -344,6 +344,9 @@ struct TPrinterDownloadFlow::TFMRun
     int positionBase = 0;
     int resets = 0; // since the last daily report
     int newReports = 0;
+    // One record read into again and again: the reply of a kind fills only its own fields,
+    // so a daily report keeps the rates of the last rate change before it.
+    RFMRecord record;
 };
 
 namespace {
@@ -535,6 +538,7 @@ void TPrinterDownloadFlow::continueArchivedSet(TFMRun &run, const TFMArchivedSet
         if (!QFile::copy(file, copy))
             throw Exception(QStringLiteral("Nie można skopiować pliku %1").arg(QDir::toNativeSeparators(file)));
         RFMRecord record = archived.Records.at(i);
+        run.record = record;
         if (IsDailyReportType(record.RecordType)) {
             applyDailyReportKind(run.f, record.RecordType);
             addDailyReport(run.f, run.data, run.dir, record, toInt(record.ReportNumber), run.closingNo);
@@ -559,7 +563,7 @@ void TPrinterDownloadFlow::readFMRecords(TFMRun &run)
             m_cancelled = true;
             return;
         }
-        RFMRecord record;
+        RFMRecord &record = run.record;
         m_printer.FMReadRecord(record, false, false);
         if (m_printer.FMEOF())
             return;

@@ -497,7 +497,9 @@ TEST_F(PrinterDownloadTest, FiscalMemoryOfAClosedPrinter)
     EXPECT_TRUE(info.IsFiscal);
     EXPECT_EQ(info.LineLen, 44);
     EXPECT_EQ(info.DailyReportVersion, 0); // "MORVA E/4.03": packet version 3
-    EXPECT_TRUE(QFile::exists(fmDir() + QStringLiteral("0006.txt")));
+    // Daily reports carry the rates of the rate change before them, so their sales per rate show.
+    for (const char *daily : {"0001.txt", "0006.txt"})
+        EXPECT_TRUE(readAll(fmDir() + QLatin1String(daily)).contains("SP.OP.A")) << daily;
     EXPECT_FALSE(data->RangeReportText().isEmpty());
     EXPECT_EQ(readAll(fmDir() + QStringLiteral("range.txt")).isEmpty(), false);
     const QStringList fmr = QDir(fmDir()).entryList({QStringLiteral("*.fmr")}, QDir::Files);
