@@ -432,3 +432,13 @@ TEST(ReceiptWalk, EnteredLinesGoToTheCallersList)
     ex.ExtractReceipt(TSearchRec{}, QStringLiteral("mem"), {}, {}, r, &entered);
     EXPECT_EQ(entered, lines.mid(1, 9)); // start line to the line before the end mark
 }
+
+TEST(ReceiptWalk, TotalTaxLabelInAnyLetterCase)
+{
+    const Walk w(docs::receipt(7, docs::lines({" Chleb\u00a0   1 x3,50 ¨3,50A", "Suma ptu            0,65",
+                                               "·SUMA PLN            3,50"})),
+                 TSearchRec{});
+    ASSERT_EQ(w.receipts.size(), 1);
+    EXPECT_EQ(w.receipts[0].TotalTax, money(0.65));
+    EXPECT_EQ(w.receipts[0].Total, money(3.5));
+}
