@@ -44,8 +44,9 @@ TEST(ItemLines, QuantityWhereverTheDevicePrintsIt)
         EXPECT_EQ(ContainsQuantity(line, PL), c.contains) << c.line;
         Currency q;
         EXPECT_EQ(TryExtractQuantity(line, q, PL), c.found) << c.line;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(q, money(c.quantity)) << c.line;
+        }
     }
     try {
         ExtractQuantity(u("bez liczb"), PL);

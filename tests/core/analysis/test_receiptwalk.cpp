@@ -189,8 +189,9 @@ TEST(ReceiptWalk, PrintoutNumberRange)
         const Walk w(lines, s);
         EXPECT_EQ(w.printouts(), c.found) << c.from << ".." << c.to;
         // A printout-number hit points at the line after the start line.
-        if (!w.hits.isEmpty() && c.from != -1)
+        if (!w.hits.isEmpty() && c.from != -1) {
             EXPECT_EQ(w.hits[0].line, 2);
+        }
     }
 }
 
