@@ -199,7 +199,7 @@ private:
     void ItemLines(int i, const QString &line, bool pendingLetter);
     Currency ItemTotal(int i, const QString &line) const;
     void AddItem(const QString &ptu, Currency total, Currency quantity);
-    void MatchItems();
+    void MatchItems(int i);
     void Discount(int i, const QString &line);
     void Totals(int i, const QString &line);
     void TaxPayer(int i, const QString &line);
@@ -326,6 +326,8 @@ void TReceiptWalker::ClearDocument()
         FDiscountMatched = FTaxPayerMatched = false;
     FDiscountPending = false;
     FStornoPending = false;
+    // An item line cut off by the end of its document waits for nothing in the next one.
+    FPendingAmount = FPendingLetter = false;
     FSubtotal = Currency();
 }
 
@@ -397,7 +399,7 @@ void TReceiptWalker::ItemLines(int i, const QString &line, bool pendingLetter)
             FPendingLetter = true;
         }
     }
-    MatchItems();
+    MatchItems(i);
 }
 
 Currency TReceiptWalker::ItemTotal(int i, const QString &line) const
@@ -417,7 +419,7 @@ void TReceiptWalker::AddItem(const QString &ptu, Currency total, Currency quanti
     FAdded.append(R.Count() - 1);
 }
 
-void TReceiptWalker::MatchItems()
+void TReceiptWalker::MatchItems(int i)
 {
     for (int index : std::as_const(FAdded)) {
         const TReceiptItem &item = *R.Items(index);
@@ -437,7 +439,7 @@ void TReceiptWalker::MatchItems()
         }
         if (!S.PTU.isEmpty() && S.PTU == item.PTU) {
             FPTUMatched = true;
-            FHits.append(FItemLine >= 0 ? FItemLine : 0);
+            FHits.append(i);
         }
     }
 }

@@ -443,3 +443,17 @@ TEST(ReceiptWalk, TotalTaxLabelInAnyLetterCase)
     EXPECT_EQ(w.receipts[0].TotalTax, money(0.65));
     EXPECT_EQ(w.receipts[0].Total, money(3.5));
 }
+
+TEST(ReceiptWalk, HitsOfAnItemWhoseAmountFollowsOnTheNextLine)
+{
+    const QStringList lines = docs::receipt(7, docs::lines({" Kawa ziarnista 1 kg\u00a0", "        1 x45,00 ¨45,00B"}));
+    TSearchRec s;
+    s.PTU = u("B");
+    s.Items.AddItem(u("KAWA"), QString());
+    const Walk w(lines, s);
+    ASSERT_EQ(w.hits.size(), 2);
+    EXPECT_EQ(w.hits[0].line, 3); // the good: its name line
+    EXPECT_EQ(w.hits[1].line, 4); // the tax letter: the line that gave it
+    EXPECT_EQ(w.receipts[0].Items(0)->Name, u("Kawa ziarnista 1 kg"));
+    EXPECT_EQ(w.receipts[0].Items(0)->Total, money(45));
+}
