@@ -8,6 +8,7 @@
 #include "reports/taxtext.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <array>
 
 namespace velmor {
@@ -26,12 +27,7 @@ bool isHexDigit(QChar c)
 
 bool allHexDigits(QStringView s)
 {
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (!isHexDigit(c))
-            return false;
-    return true;
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), isHexDigit);
 }
 
 // What the system's integer conversion accepts: leading blanks, a sign, then decimal digits
@@ -49,12 +45,7 @@ bool readsAsInteger(QStringView s)
         return allHexDigits(rest.mid(1));
     if (rest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         return allHexDigits(rest.mid(2));
-    if (rest.isEmpty())
-        return false;
-    for (QChar c : rest)
-        if (!isDecimalDigit(c))
-            return false;
-    return true;
+    return !rest.isEmpty() && std::all_of(rest.begin(), rest.end(), isDecimalDigit);
 }
 
 // Characters ClearMarkers turns into spaces.
