@@ -156,6 +156,7 @@ int WriteExportFile(const QString &fileName, const QList<TSearchResultRow> &rows
     ForEachFoundPrintout(
         rows, [&](const TSearchResultRow &, const TReceipt &receipt) { writeLine(ExportLine(++lp, receipt, fs)); },
         cancel, fs);
+    CheckCancel(cancel);
     if (!file.commit())
         fail();
     return lp;
