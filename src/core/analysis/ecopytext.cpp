@@ -1,31 +1,350 @@
 #include "ecopytext.h"
 
+#include "archive/fileheader.h"
+#include "common/codepage.h"
+#include "common/errors.h"
+#include "common/sequtils.h"
+#include "common/version.h"
+#include "reports/taxtext.h"
+
+#include <QBuffer>
+#include <array>
+
 namespace velmor {
 
-QStringList DecodeECopyLines(const QByteArray &) { return {}; }
-bool SplitLine(QStringView line, qsizetype, QString &attribute, QString &text)
+namespace {
+
+bool isDecimalDigit(QChar c)
 {
-    attribute.clear();
-    text = line.toString();
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+bool isHexDigit(QChar c)
+{
+    return c.unicode() < 128 && HexDigitValue(char(c.unicode())) >= 0;
+}
+
+bool allHexDigits(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (!isHexDigit(c))
+            return false;
+    return true;
+}
+
+// What the system's integer conversion accepts: leading blanks, a sign, then decimal digits
+// or a hexadecimal prefix ("$", "0x", "x") with hexadecimal digits. Eight characters always
+// fit in 32 bits.
+bool readsAsInteger(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == QLatin1Char(' '))
+        ++i;
+    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+        ++i;
+    QStringView rest = s.mid(i);
+    if (rest.startsWith(QLatin1Char('$')) || rest.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
+        return allHexDigits(rest.mid(1));
+    if (rest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return allHexDigits(rest.mid(2));
+    if (rest.isEmpty())
+        return false;
+    for (QChar c : rest)
+        if (!isDecimalDigit(c))
+            return false;
+    return true;
+}
+
+// Characters ClearMarkers turns into spaces.
+constexpr char16_t ClearedAbove255[] = {0x02C7, 0x2020, 0x2018, 0x2026, 0x0159, 0x02DB,
+                                        0x02DD, 0x203A, 0x2022, 0x015F, 0x201C, 0x013D};
+constexpr char16_t ClearedLatin1[] = {0xA0, 0xA8, 0xAB, 0xB4, 0xB7, 0xB8, 0xBB, 0xAC, 0xB0,
+                                      0xA9, 0xA4, 0xA7, 0xA6, 0xF6, 0xB1, 0xB6, 0xF7, 0xB5};
+
+constexpr std::array<bool, 256> clearedTable()
+{
+    std::array<bool, 256> t{};
+    for (char16_t c : ClearedLatin1)
+        t[c] = true;
+    return t;
+}
+constexpr std::array<bool, 256> ClearedTable = clearedTable();
+
+bool isClearedMarker(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 256)
+        return ClearedTable[u];
+    for (char16_t m : ClearedAbove255)
+        if (u == m)
+            return true;
     return false;
 }
-bool IsHiddenAttribute(QStringView a) { return a == HiddenAttribute1 || a == HiddenAttribute2; }
-bool IsHiddenLine(QStringView line) { return IsHiddenAttribute(line.left(8)); }
-bool ECopyHasAttributes(const QByteArray &, bool cacheFile) { return cacheFile; }
-QStringList FilterECopyBytes(const QByteArray &, bool, bool, bool) { return {}; }
-QStringList FilterECopyLines(QStringList lines, bool, bool, bool) { return lines; }
-QString ClearMarkers(const QString &line) { return line; }
-QString ParseFromCenter(const QString &, QChar, QChar) { return {}; }
-QString CopyLine(const QString &, QChar, QChar) { return {}; }
-bool IsTotalEmpty(const QString &text) { return text.contains(QLatin1Char('-')); }
-QString UnicodeFix(const QByteArray &) { return {}; }
-QString MakeString(QChar c, int count) { return QString(count, c); }
-QString CenterLine(const QString &text, int) { return text; }
-void AddKopiaTitle(QStringList &) {}
-void SetTaxType(RFMRecord &, QChar, int) {}
-void FormatPictures(QStringList &) {}
-bool IsPictureInLine(const QString &line) { return line.contains(PictureLineMarker); }
-TMonoPicture DecodePictureLine(const QString &) { return {}; }
-void GetPictureFromLine(const QString &, QIODevice &) {}
+
+const QStringView CopyTitles[] = {u"P A R A G O N   F I S K A L N Y", u"F I S K A L N Y   D O B O W Y",
+                                  u"F A K T U R A", u"R A P O R T   F I S K A L N Y   D O B O W Y"};
+
+// The data of one picture source line: the trimmed text after "”".
+QString pictureData(const QString &line)
+{
+    return line.mid(line.indexOf(marker::Picture) + 1).trimmed();
+}
+
+void appendLE(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+// ---- line list ----
+
+QStringList DecodeECopyLines(const QByteArray &bytes)
+{
+    const QString text = fromCp1250(bytes);
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+bool SplitLine(QStringView line, qsizetype textBound, QString &attribute, QString &text)
+{
+    const QStringView head = line.left(8);
+    if (!readsAsInteger(head) && !allHexDigits(head)) {
+        attribute.clear();
+        text = line.toString();
+        return false;
+    }
+    attribute = head.toString();
+    text = line.mid(qMin<qsizetype>(8, line.size()), textBound < 0 ? -1 : textBound).toString();
+    return true;
+}
+
+bool IsHiddenAttribute(QStringView attribute)
+{
+    return attribute == HiddenAttribute1 || attribute == HiddenAttribute2;
+}
+
+bool IsHiddenLine(QStringView line)
+{
+    return IsHiddenAttribute(line.left(8));
+}
+
+bool ECopyHasAttributes(const QByteArray &bytes, bool cacheFile)
+{
+    if (cacheFile)
+        return true;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const TReportFileHeader header = ParseReportFileHeader(buffer);
+    return TVersion::fromString(header.ECopyVersion) >= TVersion::fromString(QLatin1String(AttributeECopyVersion));
+}
+
+QStringList FilterECopyLines(QStringList lines, bool hasAttributes, bool withMarkers, bool withOnCopyOnly)
+{
+    if (!hasAttributes) {
+        // Older files carry no attributes; the cleaning asked for still applies.
+        if (withMarkers)
+            for (QString &line : lines)
+                line = ClearMarkers(line);
+        return lines;
+    }
+    const qsizetype bound = lines.isEmpty() ? 0 : lines.first().size();
+    QString attribute, text;
+    for (QString &line : lines) {
+        SplitLine(line, bound, attribute, text);
+        if (withOnCopyOnly && IsHiddenAttribute(attribute))
+            continue;
+        line = withMarkers ? ClearMarkers(text) : text;
+    }
+    return lines;
+}
+
+QStringList FilterECopyBytes(const QByteArray &bytes, bool cacheFile, bool withMarkers, bool withOnCopyOnly)
+{
+    const bool attributes = ECopyHasAttributes(bytes, cacheFile);
+    return FilterECopyLines(DecodeECopyLines(bytes), attributes, withMarkers, withOnCopyOnly);
+}
+
+// ---- text helpers ----
+
+QString ClearMarkers(const QString &line)
+{
+    QString out = line;
+    for (QChar &c : out)
+        if (isClearedMarker(c))
+            c = QLatin1Char(' ');
+    if (out.indexOf(marker::DocumentEnd) > 0)
+        out.fill(QLatin1Char(' '));
+    return out;
+}
+
+QString ParseFromCenter(const QString &text, QChar openChar, QChar closeChar)
+{
+    const qsizetype open = text.indexOf(openChar);
+    if (open < 0)
+        return QString();
+    const qsizetype close = text.lastIndexOf(closeChar);
+    if (close < 0)
+        return text.mid(open + 1).trimmed();
+    if (close <= open)
+        return QString();
+    return text.mid(open + 1, close - open).trimmed();
+}
+
+QString CopyLine(const QString &text, QChar begin, QChar end)
+{
+    const qsizetype b = text.indexOf(begin);
+    const qsizetype e = text.indexOf(end);
+    if (b < 0 || e <= b)
+        return QString();
+    return text.mid(b + 1, e - b - 1);
+}
+
+bool IsTotalEmpty(const QString &text)
+{
+    return text.contains(QLatin1Char('-'));
+}
+
+QString UnicodeFix(const QByteArray &bytes)
+{
+    // Windows-1250 is a single-byte code page: decoding the whole string decodes each byte.
+    return fromCp1250(bytes);
+}
+
+QString MakeString(QChar c, int count)
+{
+    return QString(qMax(0, count), c);
+}
+
+void AddKopiaTitle(QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const QString title = FormatCenterLine(QStringLiteral("K O P I A"), int(lines.first().size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        for (QStringView t : CopyTitles) {
+            if (line.contains(t)) {
+                lines.insert(++i, title);
+                break;
+            }
+        }
+    }
+}
+
+void SetTaxType(RFMRecord &record, QChar letter, int type)
+{
+    const int index = letter.unicode() < 128 ? TaxIndex(char(letter.unicode())) : -1;
+    if (index >= 0)
+        record.TaxType[std::size_t(index)] = type;
+}
+
+// ---- picture lines ----
+
+void FormatPictures(QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(marker::Picture))
+            continue;
+        qsizetype end = i;
+        QString data;
+        while (end < lines.size() && lines[end].contains(marker::Picture))
+            data += pictureData(lines[end++]);
+        const QString head = PictureLineMarker.toString()
+                             + QString::asprintf("%3.3d ", int(pictureData(lines[i]).size()));
+        lines.remove(i + 1, end - i - 1);
+        lines[i] = head + data;
+    }
+}
+
+bool IsPictureInLine(const QString &line)
+{
+    return line.contains(PictureLineMarker);
+}
+
+TMonoPicture DecodePictureLine(const QString &line)
+{
+    TMonoPicture picture;
+    const qsizetype at = line.indexOf(PictureLineMarker);
+    if (at < 0)
+        return picture;
+    const qsizetype numberStart = at + PictureLineMarker.size();
+    const qsizetype space = line.indexOf(QLatin1Char(' '), numberStart);
+    if (space < 0)
+        return picture;
+    bool ok = false;
+    const int rowChars = line.mid(numberStart, space - numberStart).toInt(&ok);
+    if (!ok || rowChars <= 0)
+        return picture;
+    const QString data = line.mid(space + 1);
+    picture.Width = 4 * rowChars;
+    picture.Height = int(data.size() / rowChars);
+    picture.Rows.reserve(picture.Height);
+    for (int y = 0; y < picture.Height; ++y) {
+        QList<bool> row(picture.Width, false);
+        for (int x = 0; x < rowChars; ++x) {
+            const QChar c = data[qsizetype(y) * rowChars + x];
+            const int nibble = isHexDigit(c) ? HexDigitValue(char(c.unicode())) : 0;
+            for (int bit = 0; bit < 4; ++bit)
+                row[4 * x + bit] = (nibble >> (3 - bit)) & 1;
+        }
+        picture.Rows.append(row);
+    }
+    return picture;
+}
+
+void GetPictureFromLine(const QString &line, QIODevice &stream)
+{
+    const TMonoPicture picture = DecodePictureLine(line);
+    if (picture.Width == 0 || picture.Height == 0)
+        return;
+    // 1 bit per pixel, rows bottom-up and padded to 4 bytes; colour 1 is black.
+    const int rowBytes = ((picture.Width + 31) / 32) * 4;
+    const quint32 pixelBytes = quint32(rowBytes) * quint32(picture.Height);
+    const quint32 offset = 14 + 40 + 8;
+    QByteArray bmp;
+    bmp.append("BM");
+    appendLE(bmp, offset + pixelBytes, 4);
+    appendLE(bmp, 0, 4);
+    appendLE(bmp, offset, 4);
+    appendLE(bmp, 40, 4);
+    appendLE(bmp, quint32(picture.Width), 4);
+    appendLE(bmp, quint32(picture.Height), 4);
+    appendLE(bmp, 1, 2);
+    appendLE(bmp, 1, 2);
+    appendLE(bmp, 0, 4);
+    appendLE(bmp, pixelBytes, 4);
+    appendLE(bmp, 2835, 4);
+    appendLE(bmp, 2835, 4);
+    appendLE(bmp, 2, 4);
+    appendLE(bmp, 0, 4);
+    appendLE(bmp, 0x00FFFFFF, 4); // white
+    appendLE(bmp, 0x00000000, 4); // black
+    for (int y = picture.Height - 1; y >= 0; --y) {
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < picture.Width; ++x)
+            if (picture.Rows[y][x])
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+        bmp.append(row);
+    }
+    stream.write(bmp);
+}
 
 } // namespace velmor

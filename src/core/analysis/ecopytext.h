@@ -92,10 +92,10 @@ QString CopyLine(const QString &text, QChar begin, QChar end);
 bool IsTotalEmpty(const QString &text);
 // Each byte decoded on its own as Windows-1250.
 QString UnicodeFix(const QByteArray &bytes);
+// `count` copies of c (none for a negative count).
 QString MakeString(QChar c, int count);
-// `text` preceded by (width - length) div 2 spaces.
-QString CenterLine(const QString &text, int width);
-// Inserts "K O P I A", centred to the width of line 0, after every printout title line.
+// Inserts "K O P I A", centred to the width of line 0 (FormatCenterLine of
+// reports/taxtext.h), after every printout title line.
 void AddKopiaTitle(QStringList &lines);
 // TaxType of the letter ("A".."G"); other letters are ignored.
 void SetTaxType(RFMRecord &record, QChar letter, int type);

@@ -162,8 +162,8 @@ Currency ExtractReceiptItemTotal(const QStringList &lines, int index,
 // "WARTOŚĆ" line met before the next "¨" line.
 Currency ExtractTicketItemTotal(const QStringList &lines, int index,
                                 const TFormatSettings &fs = TFormatSettings::system());
-// The tax label of an invoice item: the word ending two characters before the "¨" at
-// amountPos (0-based); "ZW" becomes "ZW. ". Empty when there is none.
+// The tax label of an invoice item: the word that ends at index amountPos - 3, amountPos
+// being the index of the "¨"; "ZW" becomes "ZW. ". Empty when there is none.
 QString ExtractInvoicePTU(const QString &line, int amountPos);
 // Reads a tax-rate summary line ("‘") into the receipt's per-letter figures.
 void ExtractPTUSaleData(const QString &line, TReceipt &receipt, const TFormatSettings &fs = TFormatSettings::system());

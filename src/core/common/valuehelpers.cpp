@@ -364,6 +364,16 @@ QString MyCurrToStr(Currency value)
     return value.toString(2, QLatin1Char('.'));
 }
 
+QString CurrToStr(Currency value, const TFormatSettings &fs)
+{
+    QString s = value.toString(4, fs.DecimalSeparator);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(fs.DecimalSeparator))
+        s.chop(1);
+    return s;
+}
+
 bool CompareCurrency(const QString &s, Currency value, const TFormatSettings &fs)
 {
     if (s.isEmpty() || s == QLatin1String("mix"))

@@ -65,6 +65,10 @@ Currency GetFirstCurrDef(const QString &s, Currency defaultValue = Currency());
 // Two decimals, "." separator, no thousands separator: 1234.5 -> "1234.50".
 QString MyCurrToStr(Currency value);
 
+// The amount as the system writes it: its decimal separator, no thousands separator, no
+// trailing zeros ("12,5", "100", "-0,01").
+QString CurrToStr(Currency value, const TFormatSettings &fs);
+
 // False for an empty text, for "mix" and for a text that does not convert.
 bool CompareCurrency(const QString &s, Currency value, const TFormatSettings &fs);
 bool CompareCurrency(const QString &s, Currency value);
