@@ -225,7 +225,9 @@ TEST_F(SearchTest, CriteriaAloneAndCombined)
     } cases[] = {
         {"printouts 4..8", rec([](TSearchRec &r) { r.PrintoutNoFrom = 4; r.PrintoutNoTo = 8; }), {4, 5, 6, 8}},
         {"printouts from 6", rec([](TSearchRec &r) { r.PrintoutNoFrom = 6; }), {6, 8, 9}},
-        {"documents ..2", rec([](TSearchRec &r) { r.DocNoTo = 2; }), {1, 2}},
+        // The open lower bound is 0: the cancelled receipt, without a number, is in it.
+        {"documents ..2", rec([](TSearchRec &r) { r.DocNoTo = 2; }), {1, 2, 5}},
+        {"documents 3..4", rec([](TSearchRec &r) { r.DocNoFrom = 3; r.DocNoTo = 4; }), {4, 6}},
         {"text", rec([](TSearchRec &r) { r.Text = QStringLiteral("Woda"); }), {1, 5, 8}},
         {"text with a Polish letter", rec([](TSearchRec &r) { r.Text = QStringLiteral("Jabłka"); }), {6}},
         {"text nowhere", rec([](TSearchRec &r) { r.Text = QStringLiteral("Herbata"); }), {}},
