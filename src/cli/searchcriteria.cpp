@@ -63,8 +63,16 @@ TItem ParseItem(const QString &value)
     return {value.left(colon).trimmed().toUpper(), value.mid(colon + 1).trimmed().toUpper()};
 }
 
-// The option's value, or the reason it cannot be taken.
-bool ParseValueOption(const QString &option, const QString &value, TAnalysisArgs &r, QString &error)
+bool IsValueOption(const QString &option, int options)
+{
+    static const QStringList criteria = {QStringLiteral("--printout"), QStringLiteral("--doc"), QStringLiteral("--type"),
+                                         QStringLiteral("--text"),     QStringLiteral("--ptu"), QStringLiteral("--from"),
+                                         QStringLiteral("--to"),       QStringLiteral("--item")};
+    return criteria.contains(option) || (option == QLatin1String("--output") && (options & aoOutput));
+}
+
+// Takes the option's value; the reason it cannot be taken goes to `error`.
+void ParseValueOption(const QString &option, const QString &value, TAnalysisArgs &r, QString &error)
 {
     TSearchCriteria &c = r.Criteria;
     if (option == QLatin1String("--printout")) {
@@ -93,10 +101,7 @@ bool ParseValueOption(const QString &option, const QString &value, TAnalysisArgs
         c.Items.append(item);
     } else if (option == QLatin1String("--output")) {
         r.Output = value;
-    } else {
-        return false;
     }
-    return true;
 }
 
 bool ParseFlag(const QString &option, int options, TAnalysisArgs &r)
@@ -141,18 +146,15 @@ std::optional<TAnalysisArgs> ParseAnalysisArgs(const QStringList &args, int opti
         only = only || a == QLatin1String("--only-cancelled");
         if (ParseFlag(a, options, r))
             continue;
-        const bool output = a == QLatin1String("--output");
-        if (!output || (options & aoOutput)) {
+        if (IsValueOption(a, options)) {
             if (i + 1 >= args.size()) {
                 error = QStringLiteral("Brak wartości opcji %1").arg(a);
                 return std::nullopt;
             }
-            if (ParseValueOption(a, args.at(i + 1), r, error)) {
-                ++i;
-                if (!error.isEmpty())
-                    return std::nullopt;
-                continue;
-            }
+            ParseValueOption(a, args.at(++i), r, error);
+            if (!error.isEmpty())
+                return std::nullopt;
+            continue;
         }
         error = QStringLiteral("Nieznana opcja: %1").arg(a);
         return std::nullopt;
