@@ -6,7 +6,6 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 
-#include <QByteArrayMatcher>
 #include <QFile>
 
 #include <limits>
@@ -152,14 +151,18 @@ bool HeaderMayMatch(const TReportFileHeader &header, const TSearchRec &rec)
     return DatesOverlap(header, rec);
 }
 
-bool BytesMayHoldText(const QByteArray &bytes, const QString &text)
+TRawTextTest::TRawTextTest(const QString &text)
 {
     if (text.isEmpty())
-        return true;
+        return;
     const QByteArray encoded = toCp1250(text);
-    if (fromCp1250(encoded) != text)
-        return true;
-    return QByteArrayMatcher(encoded).indexIn(bytes) >= 0;
+    if (fromCp1250(encoded) == text)
+        m_matcher.emplace(encoded);
+}
+
+bool TRawTextTest::MayHold(const QByteArray &bytes) const
+{
+    return !m_matcher || m_matcher->indexIn(bytes) >= 0;
 }
 
 // ---- totals of a single-file data set ----
@@ -224,6 +227,7 @@ TSearchOutcome TReceiptSearch::Run(const QStringList &files, const TSearchRec &s
     TSearchOutcome outcome;
     outcome.FilesListed = int(files.size());
     m_totals.Clear();
+    const TRawTextTest rawText(searchRec.Text);
     for (int i = 0; i < files.size(); ++i) {
         if (m_cancel && m_cancel->isCancelled()) {
             outcome.Cancelled = true;
@@ -231,7 +235,7 @@ TSearchOutcome TReceiptSearch::Run(const QStringList &files, const TSearchRec &s
         }
         if (m_progress)
             m_progress(i, int(files.size()), files.at(i));
-        searchFile(files.at(i), searchRec, sink, outcome);
+        searchFile(files.at(i), searchRec, rawText, sink, outcome);
     }
     if (m_progress && !outcome.Cancelled)
         m_progress(int(files.size()), int(files.size()), QString());
@@ -244,8 +248,8 @@ TSearchOutcome TReceiptSearch::Run(const QStringList &files, const TSearchRec &s
     return Run(files, searchRec, [&results](const TSearchResultRow &row) { results.Append(row); });
 }
 
-void TReceiptSearch::searchFile(const QString &fileName, const TSearchRec &searchRec, const RowSink &sink,
-                                TSearchOutcome &outcome)
+void TReceiptSearch::searchFile(const QString &fileName, const TSearchRec &searchRec, const TRawTextTest &rawText,
+                                const RowSink &sink, TSearchOutcome &outcome)
 {
     try {
         QFile file(fileName);
@@ -262,7 +266,7 @@ void TReceiptSearch::searchFile(const QString &fileName, const TSearchRec &searc
         file.close();
         ++outcome.FilesWalked;
         // Nothing in a file without the searched text can be reported.
-        if (!BytesMayHoldText(bytes, searchRec.Text))
+        if (!rawText.MayHold(bytes))
             return;
 
         TDailyReportExtractor extractor({}, m_fs);

@@ -10,6 +10,7 @@
 #include "common/cancel.h"
 #include "common/formatsettings.h"
 
+#include <QByteArrayMatcher>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -55,9 +56,18 @@ QString NotFoundMessage(int documentType);
 TReportFileHeader DumpFileHeader();
 // Whether every range the filter sets overlaps what the file's header says it holds.
 bool HeaderMayMatch(const TReportFileHeader &header, const TSearchRec &searchRec);
-// Whether the raw bytes of a file can hold the filter's text at all. A text that has no
-// exact Windows-1250 form is never ruled out here.
-bool BytesMayHoldText(const QByteArray &bytes, const QString &text);
+// Whether the raw bytes of a file can hold the filter's text at all: a line that holds the
+// text holds its Windows-1250 bytes. A text that has no exact Windows-1250 form is never
+// ruled out here.
+class TRawTextTest
+{
+public:
+    explicit TRawTextTest(const QString &text);
+    bool MayHold(const QByteArray &bytes) const;
+
+private:
+    std::optional<QByteArrayMatcher> m_matcher;
+};
 
 // What a single-file data set sums over the documents found.
 struct TFileTotals
@@ -133,8 +143,8 @@ public:
     const TFileTotals &Totals() const { return m_totals; }
 
 private:
-    void searchFile(const QString &fileName, const TSearchRec &searchRec, const RowSink &sink,
-                    TSearchOutcome &outcome);
+    void searchFile(const QString &fileName, const TSearchRec &searchRec, const TRawTextTest &rawText,
+                    const RowSink &sink, TSearchOutcome &outcome);
 
     TFormatSettings m_fs;
     const CancelToken *m_cancel = nullptr;

@@ -183,12 +183,13 @@ TEST(SearchCriteriaTest, ControlsBecomeTheFilter)
 TEST(SearchBytesTest, TextTestOnRawBytes)
 {
     const QByteArray bytes = toCp1250(QStringLiteral("00000000 Jabłka\u00A0 1 x3,00"));
-    EXPECT_TRUE(BytesMayHoldText(bytes, QString()));
-    EXPECT_TRUE(BytesMayHoldText(bytes, QStringLiteral("Jabłka")));
-    EXPECT_FALSE(BytesMayHoldText(bytes, QStringLiteral("jabłka"))); // case counts
-    EXPECT_FALSE(BytesMayHoldText(bytes, QStringLiteral("Gruszki")));
+    const auto mayHold = [&](const QString &text) { return TRawTextTest(text).MayHold(bytes); };
+    EXPECT_TRUE(mayHold(QString()));
+    EXPECT_TRUE(mayHold(QStringLiteral("Jabłka")));
+    EXPECT_FALSE(mayHold(QStringLiteral("jabłka"))); // case counts
+    EXPECT_FALSE(mayHold(QStringLiteral("Gruszki")));
     // No Windows-1250 form: the walk decides.
-    EXPECT_TRUE(BytesMayHoldText(bytes, QStringLiteral("\u4E2D")));
+    EXPECT_TRUE(mayHold(QStringLiteral("\u4E2D")));
 }
 
 TEST_F(SearchTest, RowsOfEveryDocumentWithTheirFields)
