@@ -15,24 +15,21 @@ const char *const kUsage = "export KATALOG [kryteria] --output PLIK.csv";
 
 int runExport(const GlobalOptions &options, const QStringList &args)
 {
-    QString error;
-    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(args, aoOutput, error);
+    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoOutputRequired, kUsage);
     if (!a)
-        return AnalysisUsageError(error, kUsage);
-    if (a->Output.isEmpty())
-        return AnalysisUsageError(QStringLiteral("Brak opcji --output"), kUsage);
+        return ExitUsage;
 
     TCliSearch search(options, *a);
     if (!search.Open())
         return ExitError;
     TSearchResults results;
-    TSearchOutcome outcome = search.Run([&](const TSearchResultRow &row) { results.Append(row); });
+    TSearchOutcome outcome = search.Run(results);
     int lines = -1;
     const int code =
         search.FinishWith(outcome, [&] { lines = WriteExportFile(a->Output, results.AllRows(), &search.Token()); });
     if (lines >= 0)
         PrintFileSaved(a->Output, QStringLiteral("dokumenty"), QStringLiteral("Documents"), lines,
-                       options.json || a->Json);
+                       a->Json);
     return code;
 }
 

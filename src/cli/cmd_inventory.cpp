@@ -38,17 +38,16 @@ void PrintList(const TPLUList &list, bool json)
 
 int runInventory(const GlobalOptions &options, const QStringList &args)
 {
-    QString error;
-    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(args, aoOutput, error);
+    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoOutput, kUsage);
     if (!a)
-        return AnalysisUsageError(error, kUsage);
-    const bool json = options.json || a->Json;
+        return ExitUsage;
+    const bool json = a->Json;
 
     TCliSearch search(options, *a);
     if (!search.Open())
         return ExitError;
     TSearchResults results;
-    TSearchOutcome outcome = search.Run([&](const TSearchResultRow &row) { results.Append(row); });
+    TSearchOutcome outcome = search.Run(results);
     TPLUList list;
     bool saved = false;
     const int code = search.FinishWith(outcome, [&] {

@@ -13,11 +13,10 @@ const char *const kUsage = "search KATALOG [kryteria] [--show]";
 
 int runSearch(const GlobalOptions &options, const QStringList &args)
 {
-    QString error;
-    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(args, aoShow, error);
+    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoShow, kUsage);
     if (!a)
-        return AnalysisUsageError(error, kUsage);
-    const bool json = options.json || a->Json;
+        return ExitUsage;
+    const bool json = a->Json;
 
     TCliSearch search(options, *a);
     if (!search.Open())

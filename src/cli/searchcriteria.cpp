@@ -68,7 +68,8 @@ bool IsValueOption(const QString &option, int options)
     static const QStringList criteria = {QStringLiteral("--printout"), QStringLiteral("--doc"), QStringLiteral("--type"),
                                          QStringLiteral("--text"),     QStringLiteral("--ptu"), QStringLiteral("--from"),
                                          QStringLiteral("--to"),       QStringLiteral("--item")};
-    return criteria.contains(option) || (option == QLatin1String("--output") && (options & aoOutput));
+    return criteria.contains(option) ||
+           (option == QLatin1String("--output") && (options & (aoOutput | aoOutputRequired)));
 }
 
 // Takes the option's value; the reason it cannot be taken goes to `error`.
@@ -126,9 +127,7 @@ bool ParseFlag(const QString &option, int options, TAnalysisArgs &r)
     return true;
 }
 
-} // namespace
-
-std::optional<TAnalysisArgs> ParseAnalysisArgs(const QStringList &args, int options, QString &error)
+std::optional<TAnalysisArgs> ParseArgs(const QStringList &args, int options, QString &error)
 {
     TAnalysisArgs r;
     bool hide = false, only = false;
@@ -161,6 +160,8 @@ std::optional<TAnalysisArgs> ParseAnalysisArgs(const QStringList &args, int opti
     }
     if (r.Dir.isEmpty())
         error = QStringLiteral("Brak katalogu.");
+    else if ((options & aoOutputRequired) && r.Output.isEmpty())
+        error = QStringLiteral("Brak opcji --output");
     else if (hide && only)
         error = QStringLiteral("Opcje --hide-cancelled i --only-cancelled wykluczają się.");
     if (!error.isEmpty())
@@ -168,10 +169,19 @@ std::optional<TAnalysisArgs> ParseAnalysisArgs(const QStringList &args, int opti
     return r;
 }
 
-int AnalysisUsageError(const QString &error, const char *usage)
+} // namespace
+
+std::optional<TAnalysisArgs> ParseAnalysisArgs(const GlobalOptions &global, const QStringList &args, int options,
+                                               const char *usage)
 {
-    QTextStream(stderr) << error << "\nUżycie: velmor-cli " << usage << "\n  kryteria: " << kCriteriaUsage << "\n";
-    return ExitUsage;
+    QString error;
+    std::optional<TAnalysisArgs> r = ParseArgs(args, options, error);
+    if (!r) {
+        QTextStream(stderr) << error << "\nUżycie: velmor-cli " << usage << "\n  kryteria: " << kCriteriaUsage << "\n";
+        return std::nullopt;
+    }
+    r->Json = r->Json || global.json;
+    return r;
 }
 
 // ---- the search run ----
@@ -225,6 +235,12 @@ TSearchOutcome TCliSearch::Run(const TReceiptSearch::RowSink &sink)
         m_view.clear();
         sink(row);
     });
+}
+
+TSearchOutcome TCliSearch::Run(TSearchResults &results)
+{
+    results.Clear();
+    return Run([&results](const TSearchResultRow &row) { results.Append(row); });
 }
 
 int TCliSearch::Finish(const TSearchOutcome &outcome)

@@ -19,7 +19,7 @@ namespace velmor::cli {
 extern const char *const kCriteriaUsage;
 
 // Options a command takes besides the folder and the criteria.
-enum TAnalysisOption { aoShow = 1, aoOutput = 2 };
+enum TAnalysisOption { aoShow = 1, aoOutput = 2, aoOutputRequired = 4 };
 
 struct TAnalysisArgs
 {
@@ -27,14 +27,13 @@ struct TAnalysisArgs
     TSearchCriteria Criteria;
     bool Show = false;
     QString Output;
-    bool Json = false;
+    bool Json = false; // --json before the command or among its options
 };
 
-// Parses the arguments after the command name; nullopt with the reason in `error`.
-std::optional<TAnalysisArgs> ParseAnalysisArgs(const QStringList &args, int options, QString &error);
-
-// "Błąd" on standard error, then the usage line of the command; returns ExitUsage.
-int AnalysisUsageError(const QString &error, const char *usage);
+// Parses the arguments after the command name; on a usage error prints the reason and the
+// command's usage to standard error and returns nullopt.
+std::optional<TAnalysisArgs> ParseAnalysisArgs(const GlobalOptions &global, const QStringList &args, int options,
+                                               const char *usage);
 
 // A search of an electronic-copy folder (an archive device folder or a memory card's) as
 // the search tab runs it over the listed files.
@@ -48,6 +47,7 @@ public:
     // Walks the files; rows that pass the cancelled filter go to the sink. Ctrl-C stops it
     // between files.
     TSearchOutcome Run(const TReceiptSearch::RowSink &sink);
+    TSearchOutcome Run(TSearchResults &results);
     // The token Ctrl-C sets while Run or a later step is under way.
     CancelToken &Token() { return m_token; }
     // Wipes the progress line before other output to the terminal.
