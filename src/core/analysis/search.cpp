@@ -6,7 +6,10 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 
+#include <QBuffer>
 #include <QFile>
+
+#include <cstring>
 
 #include <limits>
 
@@ -56,6 +59,14 @@ bool DatesOverlap(const TReportFileHeader &h, const TSearchRec &rec)
     const int from = rec.PrintoutDateFrom.isNull() ? earliest : rec.PrintoutDateFrom.dayNumber();
     const int to = rec.PrintoutDateTo.isNull() ? latest : rec.PrintoutDateTo.dayNumber();
     return SpansOverlap(from, to, h.FirstPrintoutDate.dayNumber(), h.LastPrintoutDate.dayNumber());
+}
+
+TReportFileHeader HeaderOf(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ParseReportFileHeader(buffer);
 }
 
 TSearchResultRow MakeRow(const TRcpData &data, int line)
@@ -151,18 +162,25 @@ bool HeaderMayMatch(const TReportFileHeader &header, const TSearchRec &rec)
     return DatesOverlap(header, rec);
 }
 
+bool UsesHeaderRanges(const TSearchRec &rec)
+{
+    return rec.PrintoutNoFrom != -1 || rec.PrintoutNoTo != -1 || rec.DocNoFrom != -1 || rec.DocNoTo != -1 ||
+           !rec.PrintoutDateFrom.isNull() || !rec.PrintoutDateTo.isNull();
+}
+
 TRawTextTest::TRawTextTest(const QString &text)
 {
     if (text.isEmpty())
         return;
-    const QByteArray encoded = toCp1250(text);
-    if (fromCp1250(encoded) == text)
-        m_matcher.emplace(encoded);
+    m_encoded = toCp1250(text);
+    m_active = fromCp1250(m_encoded) == text;
 }
 
 bool TRawTextTest::MayHold(const QByteArray &bytes) const
 {
-    return !m_matcher || m_matcher->indexIn(bytes) >= 0;
+    // memmem outruns the general matchers on long files several times over.
+    return !m_active || ::memmem(bytes.constData(), size_t(bytes.size()), m_encoded.constData(),
+                                 size_t(m_encoded.size())) != nullptr;
 }
 
 // ---- totals of a single-file data set ----
@@ -235,7 +253,10 @@ TSearchOutcome TReceiptSearch::Run(const QStringList &files, const TSearchRec &s
         }
         if (m_progress)
             m_progress(i, int(files.size()), files.at(i));
+        const qsizetype errors = outcome.Errors.size();
         searchFile(files.at(i), searchRec, rawText, sink, outcome);
+        if (outcome.Errors.size() == errors)
+            ++outcome.FilesWalked;
     }
     if (m_progress && !outcome.Cancelled)
         m_progress(int(files.size()), int(files.size()), QString());
@@ -255,18 +276,16 @@ void TReceiptSearch::searchFile(const QString &fileName, const TSearchRec &searc
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw Exception(file.errorString());
-        const bool cacheFile = IsCacheMemory(fileName);
-        if (!HeaderMayMatch(m_dumpFile || cacheFile ? DumpFileHeader() : ParseReportFileHeader(file), searchRec))
-            return;
-        if (!file.seek(0))
-            throw Exception(file.errorString());
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw Exception(file.errorString());
         file.close();
-        ++outcome.FilesWalked;
-        // Nothing in a file without the searched text can be reported.
+        // Nothing in a file without the searched text can be reported; the test on the raw
+        // bytes is the cheapest, so it comes first.
         if (!rawText.MayHold(bytes))
+            return;
+        const bool cacheFile = IsCacheMemory(fileName);
+        if (!m_dumpFile && !cacheFile && UsesHeaderRanges(searchRec) && !HeaderMayMatch(HeaderOf(bytes), searchRec))
             return;
 
         TDailyReportExtractor extractor({}, m_fs);

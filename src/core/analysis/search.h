@@ -10,7 +10,6 @@
 #include "common/cancel.h"
 #include "common/formatsettings.h"
 
-#include <QByteArrayMatcher>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -56,6 +55,9 @@ QString NotFoundMessage(int documentType);
 TReportFileHeader DumpFileHeader();
 // Whether every range the filter sets overlaps what the file's header says it holds.
 bool HeaderMayMatch(const TReportFileHeader &header, const TSearchRec &searchRec);
+// Whether the filter sets a number or date range that the file header can rule out.
+bool UsesHeaderRanges(const TSearchRec &searchRec);
+
 // Whether the raw bytes of a file can hold the filter's text at all: a line that holds the
 // text holds its Windows-1250 bytes. A text that has no exact Windows-1250 form is never
 // ruled out here.
@@ -66,7 +68,8 @@ public:
     bool MayHold(const QByteArray &bytes) const;
 
 private:
-    std::optional<QByteArrayMatcher> m_matcher;
+    QByteArray m_encoded;
+    bool m_active = false;
 };
 
 // What a single-file data set sums over the documents found.
@@ -109,7 +112,7 @@ struct TIncompleteDocument
 struct TSearchOutcome
 {
     int FilesListed = 0;
-    int FilesWalked = 0;
+    int FilesWalked = 0; // searched to the end, or ruled out by the quick tests
     int Hits = 0;
     QList<TSearchFileError> Errors;
     QList<TIncompleteDocument> Incomplete;
