@@ -10,7 +10,6 @@
 #include <QFile>
 
 #include <cstring>
-
 #include <limits>
 
 namespace velmor {
