@@ -13,7 +13,10 @@ namespace velmor::sim {
 int runMakeData(const QStringList &args)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Writes what one fiscal printer holds (see generator.h for the layout)."));
+    p.setApplicationDescription(
+        QStringLiteral("Writes what one fiscal printer holds: daily electronic-copy files with every document kind,\n"
+                       "ID files, the cache and the fiscal-memory records, deterministic for a seed (see\n"
+                       "src/sim/generator/generator.h and printouts.h for the layouts)."));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Output folder."), QStringLiteral("DIR"));
     const QCommandLineOption uniqueNo(QStringLiteral("unique-no"), QStringLiteral("Unique number."), QStringLiteral("NO"),
                                       QStringLiteral("ABC12345678"));
@@ -27,6 +30,17 @@ int runMakeData(const QStringList &args)
                                     QStringLiteral("0"));
     const QCommandLineOption rateChanges(QStringLiteral("rate-changes"), QStringLiteral("Tax-rate changes."),
                                          QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption currencyChanges(QStringLiteral("currency-changes"),
+                                             QStringLiteral("Currency changes (PLN and EUR in turn)."),
+                                             QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption receipts(QStringLiteral("receipts"),
+                                      QStringLiteral("Documents a day (receipts, invoices, pharmacy and ticket "
+                                                     "documents, cancelled receipts)."),
+                                      QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption olderReports(QStringLiteral("older-reports"),
+                                          QStringLiteral("The first N daily files in electronic-copy version "
+                                                         "1.00.300 (no line attributes)."),
+                                          QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption lineLen(QStringLiteral("line-len"), QStringLiteral("Line length."), QStringLiteral("N"),
                                      QStringLiteral("40"));
     const QCommandLineOption version(QStringLiteral("version-text"), QStringLiteral("Printer version text."),
@@ -34,7 +48,8 @@ int runMakeData(const QStringList &args)
     const QCommandLineOption eCopyVersion(QStringLiteral("ecopy-version"), QStringLiteral("Electronic-copy version."),
                                           QStringLiteral("V"), QStringLiteral("1.00.400"));
     const QCommandLineOption nonFiscal(QStringLiteral("non-fiscal"), QStringLiteral("Device not in fiscal mode."));
-    p.addOptions({out, uniqueNo, reports, seed, cards, resets, rateChanges, lineLen, version, eCopyVersion, nonFiscal});
+    p.addOptions({out, uniqueNo, reports, seed, cards, resets, rateChanges, currencyChanges, receipts, olderReports,
+                  lineLen, version, eCopyVersion, nonFiscal});
     p.addHelpOption();
     QStringList argv = args;
     argv.prepend(QStringLiteral("velmor-sim make-data"));
@@ -64,7 +79,8 @@ int runMakeData(const QStringList &args)
     int s = 0;
     if (!number(reports, 0, 9999, opt.reports) || !number(seed, 0, INT_MAX, s) || !number(cards, 1, 99, opt.cards)
         || !number(resets, 0, 9999, opt.resets) || !number(rateChanges, 0, 999, opt.rateChanges)
-        || !number(lineLen, 20, 80, opt.lineLen))
+        || !number(currencyChanges, 0, 999, opt.currencyChanges) || !number(receipts, 0, 1000, opt.receiptsPerDay)
+        || !number(olderReports, 0, 9999, opt.olderVersionReports) || !number(lineLen, 20, 80, opt.lineLen))
         return 2;
     opt.seed = std::uint32_t(s);
     opt.uniqueNo = p.value(uniqueNo).toLatin1().trimmed();
@@ -77,9 +93,9 @@ int runMakeData(const QStringList &args)
         QElapsedTimer t;
         t.start();
         const GeneratedDevice dev = generateDevice(opt, p.value(out));
-        QTextStream(stdout) << "make-data: " << dev.reports.size() << " daily files, " << dev.cards.size()
-                            << " cards, " << dev.records.size() << " records in " << dev.dir << " (" << t.elapsed()
-                            << " ms)\n";
+        QTextStream(stdout) << "make-data: " << dev.reports.size() << " daily files, " << dev.documents.size()
+                            << " documents, " << dev.cards.size() << " cards, " << dev.records.size() << " records in "
+                            << dev.dir << " (" << t.elapsed() << " ms)\n";
     } catch (const Exception &e) {
         err << "make-data: " << e.message() << '\n';
         return 1;

@@ -2,17 +2,22 @@
 // in the classic and the K17 protocol.
 #include "simfixture.h"
 
+#include "generator/generator.h"
 #include "printer/printersim.h"
 
 #include "common/logger.h"
 #include "common/prompt.h"
 #include "document/printerconnection.h"
+#include "document/printermodels.h"
 #include "printer/fprinter.h"
 #include "printer/replies.h"
+#include "reports/dailyreportformatter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -281,3 +286,137 @@ INSTANTIATE_TEST_SUITE_P(Links, PrinterLink,
                          ::testing::Values(LinkCase{false, false}, LinkCase{false, true}, LinkCase{true, false},
                                            LinkCase{true, true}),
                          caseName);
+
+namespace {
+
+// The figures of one daily report text by upper-cased label: per rate ("SP.OP.A", "SP.ZW.E",
+// "KWOTA PTU A", with "FV" after the letter for invoices), "SUMA PTU", "NALEŻNOŚĆ", the counts
+// of receipts and invoices and the cancelled receipts; the cumulative block's tax and totals
+// with "NARASTAJĄCO " in front. Read from the line holding `from` up to the one holding `until`.
+std::map<std::string, std::string> reportFigures(const QStringList &lines, const QString &from, const QString &until)
+{
+    static const QRegularExpression figureLine(
+        QStringLiteral("^\\s*(SP\\.(?:OP|ZW)\\.[A-G](?:FV)?|Kwota PTU [A-G](?:FV)?|SUMA PTU|Należność"
+                       "|Ilość paragonów|Ilość faktur|Wart\\. anul\\. paragonów|Ilość anul\\. paragonów)(?=[\\s:])"
+                       ".*?(-?\\d+(?:[.,]\\d\\d)?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cumulativeLabel(QStringLiteral("^(KWOTA PTU|SUMA PTU|NALEŻNOŚĆ)"));
+    std::map<std::string, std::string> figures;
+    bool reading = false;
+    QString block;
+    for (const QString &line : lines) {
+        if (line.contains(from))
+            reading = true;
+        else if (reading && line.contains(until))
+            break;
+        if (line.contains(QStringLiteral("NARASTAJĄCO")))
+            block = QStringLiteral("NARASTAJĄCO ");
+        const QRegularExpressionMatch m = figureLine.match(line);
+        if (!reading || !m.hasMatch())
+            continue;
+        const QString label = m.captured(1).toUpper();
+        const QString key = cumulativeLabel.match(label).hasMatch() ? block + label : label;
+        figures[key.toStdString()] = m.captured(2).replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
+    }
+    return figures;
+}
+
+QStringList cp1250Lines(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-1250");
+    const QString text = decoder.decode(bytes);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+// The printed text of a daily file's lines: without the 8-digit attribute of newer files.
+QStringList withoutAttributes(QStringList lines)
+{
+    static const QRegularExpression attribute(QStringLiteral("^\\d{8}"));
+    for (QString &l : lines)
+        l.remove(attribute);
+    return lines;
+}
+
+} // namespace
+
+// The generator's fiscal memory, read from the simulator and formatted as the download formats
+// it, gives daily reports with the figures of the electronic copy's daily report of the same
+// day: sale and tax per rate for receipts and invoices, totals, counts, cancelled receipts and
+// the cumulative block, across a tax-rate change and a currency change.
+TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
+{
+    QTemporaryDir tmp;
+    GeneratorOptions o;
+    o.reports = 6;
+    o.receiptsPerDay = 8;
+    o.rateChanges = 1;
+    o.currencyChanges = 1;
+    o.resets = 2;
+    o.seed = 11;
+    const GeneratedDevice dev = generateDevice(o, tmp.filePath(QStringLiteral("device")));
+
+    PrinterSimOptions simOptions;
+    simOptions.dataDir = dev.dir;
+    simOptions.seconds = 120;
+    PrinterSimulator sim(simOptions);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    TLogger logger;
+    ScriptedPrompt prompt;
+    TFPrinterConfig cfg;
+    cfg.PortTypeID = 1;
+    cfg.TCPHost = QStringLiteral("127.0.0.1");
+    cfg.TCPPort = sim.tcpPort();
+    cfg.Timeout = 2000;
+    TFPrinter p(logger, prompt, MakePrinterLinkFactory({}), cfg);
+    p.OpenPort(QString());
+    p.SetReadTimeouts(2000, 2000);
+    p.SetProtocolVersion(TProtocolVersion::prCLASSIC);
+
+    TDailyReportFormatter f;
+    f.LineLen = o.lineLen;
+    f.NewTaxCalc = GetUseNewTaxCalculation(QString::fromLatin1(o.versionText));
+    f.AddInvoice = GetInvoicesSupport(QString::fromLatin1(o.versionText));
+    f.AddTotals = true;
+    f.IsFiscal = true;
+    f.Init();
+    f.AddHeader(QStringLiteral("0"), QString::asprintf("%11d", 2143), true);
+    p.FMSetFirstRecord(QStringLiteral("0"), 0);
+    // One record across the reads, as the download keeps it: a daily report record carries
+    // no rates and keeps those of the rate change before it, and the currency likewise.
+    RFMRecord record;
+    for (int guard = 0; guard < 50; ++guard) {
+        p.FMReadRecord(record, false, false);
+        if (p.FMEOF())
+            break;
+        record.Date = *TDateTime::encode(2000 + record.Year.toInt(), record.Month.toInt(), record.Day.toInt(),
+                                         record.Hour.toInt(), record.Minute.toInt(), record.Second.toInt());
+        if (record.RecordType == fmrtPTUChange)
+            f.AddTaxChange(record);
+        f.Add(record);
+    }
+    ASSERT_TRUE(p.FMEOF());
+    const QString outDir = tmp.filePath(QStringLiteral("fm")) + QLatin1Char('/');
+    QDir().mkpath(outDir);
+    f.SetReportFileName(outDir + QStringLiteral("range.txt"));
+    f.SaveAll(outDir, true);
+
+    ASSERT_EQ(dev.reports.size(), 6);
+    bool cancelledSeen = false;
+    for (const GeneratedReport &rep : dev.reports) {
+        const QStringList formatted = cp1250Lines(readAll(outDir + QString::asprintf("%4.4d.txt", rep.number)));
+        const auto fromMemory =
+            reportFigures(formatted, QStringLiteral("Nr raportu:"), QStringLiteral("Ilość pozycji:"));
+        for (const char *label : {"SP.OP.A", "KWOTA PTU A", "SP.ZW.E", "SUMA PTU", "NARASTAJĄCO SUMA PTU"})
+            EXPECT_TRUE(fromMemory.count(label)) << rep.number << " " << label;
+
+        const QStringList eCopy =
+            withoutAttributes(cp1250Lines(readAll(dev.dir + QStringLiteral("ecopy/") + rep.relativePath)));
+        const auto printed = reportFigures(eCopy, QStringLiteral("Raport dobowy nr"), QStringLiteral("Ô"));
+        EXPECT_EQ(fromMemory, printed) << rep.number;
+        EXPECT_EQ(printed.at("NALEŻNOŚĆ"), rep.totalSale.toString(2).toStdString()) << rep.number;
+        cancelledSeen = cancelledSeen || printed.count("ILOŚĆ ANUL. PARAGONÓW");
+    }
+    EXPECT_TRUE(cancelledSeen);
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+}

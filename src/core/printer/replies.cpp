@@ -62,7 +62,14 @@ public:
     void skip(char t, int n = 1) { f.skip(t, n); }
     void dbFlag(QByteArray &v, char t) { v = f.next(t) == "1" ? QByteArrayLiteral("TAK") : QByteArray(); }
     void dbCount(QByteArray &v, char t) { v = QByteArray::number(TFieldReader::toIntDef(f.next(t), 0)); }
-    void hex16(std::uint16_t &v, char t) { v = static_cast<std::uint16_t>(HexToInt(f.next(t).trimmed())); }
+    // Strict like the decimal fields: an empty field is not a number either.
+    void hex16(std::uint16_t &v, char t)
+    {
+        const QByteArray field = f.next(t).trimmed();
+        if (field.isEmpty())
+            throw EConvertError(QStringLiteral("'' nie jest poprawną liczbą szesnastkową"));
+        v = static_cast<std::uint16_t>(HexToInt(field));
+    }
     void saleAfterReset(bool &v, char t) { v = f.next(t) != "-1"; }
     // Six ';' fields; an impossible date gives 0. The year gets 2000 added (always, or
     // only when below 2000).

@@ -12,8 +12,10 @@
 //                then 0100, 0200, ...), id.txt (current card), idhist.txt (all cards),
 //                cache.txt (printouts after the last report, no header) when enabled.
 //   fm/          fiscal-memory records in reading order, 00001.fmr, 00002.fmr, ...:
-//                the first tax-rate setting, RAM resets, rate changes and one daily report
-//                per daily file, with the same numbers, dates and amounts as the files.
+//                the first tax-rate setting, currency changes, rate changes, RAM resets and
+//                one daily report per daily file, with the same numbers, dates and amounts
+//                as the files. Daily reports keep the rates and currency of the changes
+//                before them, as a download keeps them.
 //
 // A daily file is the labelled header (35 lines, or 36 with "Rozmiar Całkowity Danych
 // Wydruku:"), the printout data (PrintoutDataPos, DataSize bytes), then either the
@@ -22,6 +24,12 @@
 // both). The signature line is "Kod kontrolny: " and the control code of the file, which is
 // the upper-case hexadecimal MD5 of its printout data. Files of electronic-copy version
 // 1.00.400 and later carry the 8-character attribute in front of every data line.
+//
+// The printouts of a day are a mix of every document kind (receipts, invoices, pharmacy
+// receipts and invoices, ticket receipts, cancelled receipts) with discounts, surcharges,
+// voided items, buyers' tax numbers, pictures and copy-only lines; printouts.h gives their
+// text. The daily report closing each file prints the same figures as the fiscal-memory
+// daily report record of that day (fmrtNewDailyReport2017).
 
 #include "archive/fmrecord.h"
 #include "common/currency.h"
@@ -31,6 +39,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -48,18 +57,40 @@ struct GeneratorOptions
     QByteArray nip = "5260250274";
     // Electronic-copy version of the daily files; from 1.00.400 on lines carry attributes.
     QByteArray eCopyVersion = "1.00.400";
+    // The first reports were written by an older firmware, in this version.
+    int olderVersionReports = 0;
+    QByteArray olderECopyVersion = "1.00.300";
     // Every n-th file (1 = all, 0 = none) has the optional total-size header line.
     int totalSizeLineEvery = 2;
     // Memory cards the reports are spread over (the last one is open).
     int cards = 2;
     // Versions of the card entries, used in turn ("Z:" line from 1.00.020 on).
     QList<QByteArray> cardVersions = {"1.00.019", "1.00.020", "2.01.030"};
+    // Documents a day (some days one more); most are receipts.
     int receiptsPerDay = 3;
     QDate firstDate = QDate(2014, 1, 2);
-    // RAM resets and tax-rate changes spread evenly over the reports.
+    // RAM resets, tax-rate changes and currency changes (PLN and EUR in turn) spread evenly
+    // over the reports.
     int resets = 0;
     int rateChanges = 0;
+    int currencyChanges = 0;
     bool cache = true;
+};
+
+enum class DocumentKind { Receipt, Invoice, PharmacyReceipt, PharmacyInvoice, TicketReceipt, CancelledReceipt };
+
+// One printed document.
+struct GeneratedDocument
+{
+    DocumentKind kind = DocumentKind::Receipt;
+    int report = 0; // the daily file that holds it; 0 for the cache
+    int printoutNo = 0;
+    int number = 0; // receipt or invoice number; 0 for a cancelled receipt
+    TDateTime when;
+    Currency total, totalTax;
+    QByteArray buyerNip; // empty when none was printed
+    bool storno = false, discount = false, picture = false;
+    QStringList itemNames;
 };
 
 // One daily file as generated.
@@ -67,17 +98,23 @@ struct GeneratedReport
 {
     int number = 0;
     QString relativePath; // "0001/0007.txt" below ecopy/
+    QByteArray eCopyVersion;
     TDateTime date;       // of the daily report
     TDateTime firstPrintoutDate;
     TDateTime lastPrintoutDate;
     int firstPrintout = 0, lastPrintout = 0;
     int firstReceipt = 0, lastReceipt = 0;
+    TDateTime firstReceiptDate, lastReceiptDate;
+    int firstInvoice = 0, lastInvoice = 0;
+    TDateTime firstInvoiceDate, lastInvoiceDate;
     int firstReset = 0, lastReset = 0;
     bool totalSizeLine = false;
     int card = 0; // index into GeneratedDevice::cards
-    std::array<Currency, 7> sale{}; // gross sale per rate
+    std::array<Currency, 7> sale{}; // gross receipt sale per rate
     std::array<Currency, 7> tax{};  // tax per rate
-    Currency totalSale;
+    std::array<Currency, 7> invoiceSale{}, invoiceTax{};
+    Currency totalSale;             // receipts and invoices, as "Należność:" prints it
+    int cancelled = 0;
     QByteArray controlCode; // MD5 of the printout data
 };
 
@@ -88,6 +125,7 @@ struct GeneratedCard
     TDateTime openDate, firstReportDate, lastReportDate, closeDate;
     QByteArray version;
     std::array<Currency, 7> ptus{}, totals{};
+    std::array<Currency, 7> invoicePtus{}, invoiceTotals{};
 };
 
 struct GeneratedDevice
@@ -97,6 +135,7 @@ struct GeneratedDevice
     QList<GeneratedReport> reports;
     QList<GeneratedCard> cards;
     QList<RFMRecord> records; // in the order of fm/
+    QList<GeneratedDocument> documents; // in printing order, the cache's last
 };
 
 // Writes DIR (created when missing; files of a previous run are replaced).

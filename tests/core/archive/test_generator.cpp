@@ -2,6 +2,7 @@
 #include "archive/archivelayout.h"
 #include "archive/fileheader.h"
 #include "archive/idfile.h"
+#include "common/valuehelpers.h"
 #include "generator/generator.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace velmor;
 using namespace velmor::sim;
@@ -120,12 +123,16 @@ TEST(Generator, WritesADeviceTheReadersAccept)
         LoadFromFMRecFromFile(tmp.filePath(QStringLiteral("fm/") + fmr[i]), r);
         EXPECT_EQ(r.RecordType, dev.records[i].RecordType);
         EXPECT_EQ(r.Date, dev.records[i].Date);
-        if (r.RecordType == fmrtNewDailyReport) {
+        if (r.RecordType == fmrtNewDailyReport2017) {
             ++report;
+            const GeneratedReport &rep = dev.reports[report - 1];
             EXPECT_EQ(r.ReportNumber, QByteArray::number(report));
-            EXPECT_EQ(r.Date, dev.reports[report - 1].date);
-            EXPECT_EQ(r.TotalSale, dev.reports[report - 1].totalSale.toString(2).toLatin1());
-        } else if (r.RecordType == fmrtRAMReset) {
+            EXPECT_EQ(r.Date, rep.date);
+            // "Należność:" prints receipts and invoices together
+            EXPECT_EQ(MyStrToCurr(QString::fromLatin1(r.TotalSale)) +
+                          MyStrToCurr(QString::fromLatin1(r.TotalInvoiceSale)),
+                      rep.totalSale);
+        } else if (r.RecordType == fmrtRAMReset2013) {
             ++resets;
         } else if (r.RecordType == fmrtPTUChange) {
             ++changes;
@@ -159,6 +166,63 @@ TEST(Generator, DeterministicPerSeedAndOlderVersionsHaveNoAttributes)
     EXPECT_FALSE(slurp(f).mid(h.PrintoutDataPos, 8).startsWith("0000"));
 }
 
+// A small device holds every document kind and feature the analysis reads, numbered as the
+// file headers say; the older files carry no line attributes, the newer their copy-only lines.
+TEST(Generator, EveryDocumentKindNumberedAsTheHeadersSay)
+{
+    QTemporaryDir tmp;
+    GeneratorOptions o;
+    o.reports = 5;
+    o.olderVersionReports = 2;
+    const GeneratedDevice dev = generateDevice(o, tmp.path());
+
+    std::set<DocumentKind> kinds;
+    bool storno = false, discount = false, buyer = false, picture = false;
+    int receipts = 0, invoices = 0;
+    for (const GeneratedDocument &d : dev.documents) {
+        kinds.insert(d.kind);
+        storno = storno || d.storno;
+        discount = discount || d.discount;
+        buyer = buyer || !d.buyerNip.isEmpty();
+        picture = picture || d.picture;
+        const bool invoice = d.kind == DocumentKind::Invoice || d.kind == DocumentKind::PharmacyInvoice;
+        if (d.kind == DocumentKind::CancelledReceipt)
+            EXPECT_EQ(d.number, 0);
+        else
+            EXPECT_EQ(d.number, invoice ? ++invoices : ++receipts); // one sequence each, no gaps
+    }
+    EXPECT_EQ(kinds.size(), 6u);
+    EXPECT_TRUE(storno && discount && buyer && picture);
+
+    for (const GeneratedReport &rep : dev.reports) {
+        const QString path = tmp.filePath(QStringLiteral("ecopy/") + rep.relativePath);
+        TReportFileHeader h;
+        ASSERT_TRUE(ReadHeaderFromFile(path, h, true));
+        int firstReceipt = 0, lastReceipt = 0, firstInvoice = 0, lastInvoice = 0, firstPrintout = 0;
+        for (const GeneratedDocument &d : dev.documents) {
+            if (d.report != rep.number || d.number == 0)
+                continue;
+            const bool invoice = d.kind == DocumentKind::Invoice || d.kind == DocumentKind::PharmacyInvoice;
+            (invoice ? lastInvoice : lastReceipt) = d.number;
+            int &first = invoice ? firstInvoice : firstReceipt;
+            first = first ? first : d.number;
+            firstPrintout = firstPrintout ? firstPrintout : d.printoutNo;
+        }
+        EXPECT_EQ(h.FirstReceipt, firstReceipt) << rep.number;
+        EXPECT_EQ(h.LastReceipt, lastReceipt) << rep.number;
+        EXPECT_EQ(h.FirstInvoiceNo, firstInvoice) << rep.number;
+        EXPECT_EQ(h.LastInvoiceNo, lastInvoice) << rep.number;
+        EXPECT_EQ(h.FirstPrintout, firstPrintout) << rep.number;
+
+        const QByteArray data = slurp(path).mid(h.PrintoutDataPos, h.DataSize);
+        const bool older = rep.number <= 2;
+        EXPECT_EQ(h.ECopyVersion, QString::fromLatin1(older ? "1.00.300" : "1.00.400"));
+        EXPECT_EQ(data.startsWith("00000000"), !older) << rep.number;
+        EXPECT_EQ(data.contains("\r\n40000000") && data.contains("\r\n42000000"), !older) << rep.number;
+        EXPECT_TRUE(data.contains("ul. \x8Fr\xF3" "dlana")) << rep.number; // "Źródlana" in Windows-1250
+    }
+}
+
 TEST(Generator, MakeDataCommandWritesAReadableFolder)
 {
     const QString sim = QStringLiteral(VELMOR_BIN_DIR "/velmor-sim");
@@ -168,11 +232,19 @@ TEST(Generator, MakeDataCommandWritesAReadableFolder)
     QProcess p;
     p.start(sim, {QStringLiteral("make-data"), QStringLiteral("--out"), tmp.path(), QStringLiteral("--unique-no"),
                   QStringLiteral("ABC12345678"), QStringLiteral("--reports"), QStringLiteral("12"),
-                  QStringLiteral("--seed"), QStringLiteral("3")});
+                  QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--receipts"), QStringLiteral("6"),
+                  QStringLiteral("--currency-changes"), QStringLiteral("1"), QStringLiteral("--older-reports"),
+                  QStringLiteral("4")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(checkDevice(tmp.path(), nullptr), 12);
     EXPECT_TRUE(slurp(tmp.filePath(QStringLiteral("device.ini"))).contains("UniqueNo=ABC12345678"));
+    TReportFileHeader older, newer;
+    ASSERT_TRUE(ReadHeaderFromFile(tmp.filePath(QStringLiteral("ecopy/0001/0004.txt")), older, true));
+    ASSERT_TRUE(ReadHeaderFromFile(tmp.filePath(QStringLiteral("ecopy/0001/0005.txt")), newer, true));
+    EXPECT_EQ(older.ECopyVersion, QStringLiteral("1.00.300"));
+    EXPECT_EQ(newer.ECopyVersion, QStringLiteral("1.00.400"));
+    EXPECT_GE(newer.LastPrintout - newer.FirstPrintout, 6); // six documents a day and the report
 
     QProcess bad;
     bad.start(sim, {QStringLiteral("make-data"), QStringLiteral("--reports"), QStringLiteral("x")});

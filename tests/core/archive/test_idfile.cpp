@@ -152,6 +152,24 @@ TEST(IDFile, DigestCoversTheEntryButNotPodpisN)
     EXPECT_TRUE(r.LoadFromData(joined(lower), true));
 }
 
+// "Podpis NP:" is the MD5 of the entry's lines "Plik:" to "Rozmiar nagłówka pliku:" as
+// Windows-1250 with CR LF; the value below is md5sum's for those 1071 bytes.
+TEST(IDFile, DigestIsTheMd5OfTheEntryLines)
+{
+    QList<QByteArray> lines = entry(1, 1, 9, "1.00.020", true);
+    lines.removeLast(); // the two sign lines
+    lines.removeLast();
+    ASSERT_EQ(joined(lines).size(), 1071);
+    const QByteArray md5 = "2586B0AE4EE9CCA3B6245C808161F47C";
+    EXPECT_EQ(TIDFileReader::SignLines(lines), QString::fromLatin1(md5));
+
+    lines << cp(QStringLiteral("Podpis N: ABCDEF")) << cp(QStringLiteral("Podpis NP: ")) + md5.toLower();
+    TIDFileReader r;
+    EXPECT_TRUE(r.LoadFromData(joined(lines), true));
+    lines.last() = cp(QStringLiteral("Podpis NP: ")) + QByteArray(md5).replace('F', 'E');
+    EXPECT_FALSE(r.LoadFromData(joined(lines), true));
+}
+
 TEST(IDFile, IdHistHeaderCountsAndEarlyEnd)
 {
     const auto e1 = entry(1, 1, 99, "1.00.019", false);

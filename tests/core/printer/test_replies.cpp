@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 using namespace velmor;
 
 namespace {
@@ -110,41 +113,58 @@ void fillTotals(RFMRecord &r)
 
 } // namespace
 
-// Every record kind the printer sends survives the device encoding and our decoding.
-TEST(PrinterReplies, EveryRecordKindRoundTrips)
+// Every record kind as the printer sends it, written out from the field layouts: the device
+// side builds exactly these bytes and the driver reads them back into the same record.
+TEST(PrinterReplies, EveryRecordKindOnTheWire)
 {
     struct Case
     {
         TFMRecordType type;
         QByteArray flags;
-        bool macedonian = false;
+        bool macedonian;
+        QByteArray wire; // between ESC P and ESC \, check digits included
     };
+    // The totals kinds share their middle; a priced report adds "6;" (pricing count), "1.50/"
+    // (charge) and "2;" (cancelled pricings) around it.
+    const QByteArray stamp = "26;3;5;14;7;0;";
+    const QByteArray head = "12;1;2;5;100.00/23.00/30;0;12;31;";
+    const QByteArray totals = "0.00/1.00/2.00/3.00/4.00/5.00/6.00/1.50/2.50/3.50/4.50/5.50/6.50/-/1000.00/5000.00/"
+                              "0/2/4/6/8/10/12/0/3/6/9/12/15/18/10.00/50.00/4;0;40.00/9.20/0/0/0/0/0/0/0/0\r";
+    const QByteArray sales = "26;3;5;8;0;0;26;3;5;13;59;59;"; // first and last sale
     const Case cases[] = {
-        {fmrtStdDailyReport, ""},
-        {fmrtNewDailyReport, ""},
-        {fmrtMacedonianDailyReport, "", true},
-        {fmrtNewMacedonianDailyReport, ""},
-        {fmrtPhmDailyReport, ""},
-        {fmrtPTUChange, ""},
-        {fmrtPTUChange, "", true},
-        {fmrtRAMReset, ""},
-        {fmrtRAMReset2013, ""},
-        {fmrtSaleInit, ""},
-        {fmrtEndOfData, ""},
-        {fmrtCurrencyDeclaration, ""},
-        {fmrtCurrencyChange, ""},
-        {fmrtFirstCurrencySet, ""},
-        {fmrtCloseCard, ""},
-        {fmrtCloseCard2013, ""},
-        {fmrtCloseCard2014_, ""},
-        {fmrtNewDailyReportWithTotals, ""},
-        {fmrtNewPhmDailyReportWithTotals, ""},
-        {fmrtNewDailyReport2013, ""},
-        {fmrtNewPhmDailyReport2013, "1"},
-        {fmrtNewDailyReport2014, "0;0"},
-        {fmrtNewPhmDailyReport2014, "1;1"},
-        {fmrtNewDailyReport2017, "0;0"},
-        {fmrtNewPhmDailyReport2017, "1;0"},
+        {fmrtStdDailyReport, "", false, "10#X" + stamp + "3;1;0;2.00/0/10/20/30/40/50/60/A7"},
+        {fmrtNewDailyReport, "", false,
+         "20#X" + stamp + "12;1;1;5;100.00/23.00/30;0;12;31;0.00/0.00/1.00/2.00/3.00/4.00/5.00/6.00/B5"},
+        {fmrtMacedonianDailyReport, "", true, "10#X" + stamp + "8/0/1/2/3/4/5/1/2/3/4/5/6/7/8/9B"},
+        {fmrtNewMacedonianDailyReport, "", false, "14#X" + stamp + "8/0/1/2/3/4/5/1/2/3/9/10/4/5/6/7/8/11/88"},
+        {fmrtPhmDailyReport, "", false, "10#X" + stamp + "3;1;0;4;2.00/9.99/0/10/20/30/40/50/60/90"},
+        {fmrtPTUChange, "", false, "11#X" + stamp + "0;0;0;0/20.00/21.00/22.00/23.00/24.00/25.00/26.00/94"},
+        {fmrtPTUChange, "", true, "11#X" + stamp + "0;0;0;0;20.00/21.00/22.00/23.00/24.00/25.00/85"},
+        {fmrtRAMReset, "", false, "12#X" + stamp + "1;2;0;0/0/0/0/0/0/0/0/8F"},
+        {fmrtRAMReset2013, "", false, "36#X" + stamp + "1;3;FF11;1;B2"},
+        {fmrtSaleInit, "", false, "13#X" + stamp + "86"},
+        {fmrtEndOfData, "", false, "25#X" + stamp + "83"},
+        {fmrtCurrencyDeclaration, "", false, "30#X" + stamp + "87"},
+        {fmrtCurrencyChange, "", false, "31#X" + stamp + "0;0;0;EUR\r25/12/31/23/59/0/0/E6"},
+        {fmrtFirstCurrencySet, "", false, "31#X" + stamp + "0;0;0;PLN\r0/0/0/0/0/0/0/CD"},
+        {fmrtCloseCard, "", false, "33#X" + stamp + "0;0;0;2/24/2/29/10/30/80"},
+        {fmrtCloseCard2013, "", false, "35#X" + stamp + "0;0;0;2/24/2/29/10/30/CARD-ID\rABCD1234\rB2"},
+        {fmrtCloseCard2014_, "", false,
+         "38#X" + stamp + "0;0;0;2/24/2/29/10/30/CARD-ID\rABCD1234\r23;1;1;8;0;1;24;2;29;10;0;2;1/999/"
+         "23;1;1;20;0;3;0;0;0;0;0;0;1/420/B4"},
+        {fmrtNewDailyReportWithTotals, "", false, "32#X" + stamp + head + "0.00/" + totals + "91"},
+        {fmrtNewPhmDailyReportWithTotals, "", false, "32#X" + stamp + head + "6;0.00/1.50/" + totals + "2;A0"},
+        {fmrtNewDailyReport2013, "", false, "34#X" + stamp + head + "0.00/" + totals + "0badcafe\rCC"},
+        {fmrtNewPhmDailyReport2013, "1", false, "34;1#X" + stamp + head + "6;0.00/1.50/" + totals + "2;0badcafe\rF7"},
+        {fmrtNewDailyReport2014, "0;0", false,
+         "37;0;0#X" + stamp + head + "0.00/" + totals + "0badcafe\r" + sales + "F5"},
+        {fmrtNewPhmDailyReport2014, "1;1", false,
+         "37;1;1#X" + stamp + head + "6;0.00/1.50/" + totals + "2;0badcafe\r" + sales + "C4"},
+        // Code 39 is always extended, so priced.
+        {fmrtNewDailyReport2017, "0;0", false,
+         "39;0;0#X" + stamp + head + "6;0.00/1.50/" + totals + "2;0badcafe\r" + sales + "1/2/3/4/77.00/CF"},
+        {fmrtNewPhmDailyReport2017, "1;0", false,
+         "39;1;0#X" + stamp + head + "6;0.00/1.50/" + totals + "2;0badcafe\r" + sales + "1/2/3/4/77.00/CE"},
     };
     for (const Case &c : cases) {
         RFMRecord r = stamped(c.type);
@@ -262,13 +282,14 @@ TEST(PrinterReplies, EveryRecordKindRoundTrips)
             }
             break;
         }
-        const QByteArray reply = BuildFMRecordReply(r, FMRecordCode(c.type), c.flags, c.macedonian);
+        const QByteArray wire = esc(c.wire);
+        EXPECT_EQ(BuildFMRecordReply(r, FMRecordCode(c.type), c.flags, c.macedonian), wire) << int(c.type);
         RFMRecord back;
-        const TFMRecordDecode d = DecodeFMRecordReply(reply, back, c.macedonian);
-        EXPECT_TRUE(d.checkTested) << int(c.type) << " " << reply.constData();
-        EXPECT_TRUE(d.checkOK) << int(c.type);
-        EXPECT_EQ(back.RecordType, c.type) << reply.constData();
-        EXPECT_TRUE(back == r) << "type " << int(c.type) << ": " << reply.constData();
+        const TFMRecordDecode d = DecodeFMRecordReply(wire, back, c.macedonian);
+        EXPECT_TRUE(d.checkTested) << int(c.type);
+        EXPECT_TRUE(d.checkOK) << int(c.type) << " computed " << d.computed.constData();
+        EXPECT_EQ(back.RecordType, c.type) << c.wire.constData();
+        EXPECT_TRUE(back == r) << "type " << int(c.type) << ": " << c.wire.constData();
     }
 }
 
@@ -347,13 +368,35 @@ TEST(PrinterReplies, BadRecordReplies)
         EXPECT_THROW(DecodeFMRecordReply(b, rec), EConvertError) << b.constData();
         EXPECT_EQ(rec, untouched);
     }
-    // Short replies of every code read no further than their end.
+    // A reply cut after the year, for every code: kinds with a strict number field (currency
+    // and card dates, card number, reset type, ticket counts) raise and leave the record
+    // alone; the other known kinds read empty fields; unknown codes read nothing.
+    const std::map<int, TFMRecordType> readable = {
+        {10, fmrtStdDailyReport},    {11, fmrtPTUChange},          {12, fmrtRAMReset},
+        {13, fmrtSaleInit},          {14, fmrtNewMacedonianDailyReport}, {20, fmrtNewDailyReport},
+        {25, fmrtEndOfData},         {30, fmrtCurrencyDeclaration}, {32, fmrtNewDailyReportWithTotals},
+        {34, fmrtNewDailyReport2013}, {37, fmrtNewDailyReport2014}};
+    const std::set<int> raising = {31, 33, 35, 36, 38, 39};
     for (int code = 10; code <= 39; ++code) {
-        RFMRecord rec;
-        try {
-            DecodeFMRecordReply(esc(QByteArray::number(code) + "#X26;"), rec);
-        } catch (const EConvertError &) {
+        const QByteArray reply = esc(QByteArray::number(code) + "#X26;");
+        RFMRecord rec = untouched;
+        if (raising.count(code)) {
+            EXPECT_THROW(DecodeFMRecordReply(reply, rec), EConvertError) << code;
+            EXPECT_EQ(rec, untouched) << code;
+            continue;
         }
+        const TFMRecordDecode d = DecodeFMRecordReply(reply, rec);
+        EXPECT_FALSE(d.checkTested) << code;
+        const auto known = readable.find(code);
+        if (known == readable.end()) {
+            EXPECT_EQ(rec.RecordType, fmrtUnknown) << code;
+            EXPECT_TRUE(rec.Year.isEmpty()) << code;
+            EXPECT_EQ(rec.ReportNumber, QByteArray("x")) << code;
+            continue;
+        }
+        EXPECT_EQ(rec.RecordType, known->second) << code;
+        EXPECT_EQ(rec.Year, QByteArray("26")) << code;
+        EXPECT_TRUE(rec.Month.isEmpty()) << code;
     }
 }
 
