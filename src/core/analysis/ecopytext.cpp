@@ -8,6 +8,7 @@
 #include "reports/taxtext.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <array>
 
 namespace velmor {
@@ -26,12 +27,7 @@ bool isHexDigit(QChar c)
 
 bool allHexDigits(QStringView s)
 {
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (!isHexDigit(c))
-            return false;
-    return true;
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), isHexDigit);
 }
 
 // What the system's integer conversion accepts: leading blanks, a sign, then decimal digits
@@ -49,12 +45,7 @@ bool readsAsInteger(QStringView s)
         return allHexDigits(rest.mid(1));
     if (rest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         return allHexDigits(rest.mid(2));
-    if (rest.isEmpty())
-        return false;
-    for (QChar c : rest)
-        if (!isDecimalDigit(c))
-            return false;
-    return true;
+    return !rest.isEmpty() && std::all_of(rest.begin(), rest.end(), isDecimalDigit);
 }
 
 // Characters ClearMarkers turns into spaces.
@@ -92,6 +83,53 @@ QString pictureData(const QString &line)
     return line.mid(line.indexOf(marker::Picture) + 1).trimmed();
 }
 
+// Calls f with every line of the text (CR LF, bare LF or bare CR end a line).
+template<typename F>
+void forEachLine(QStringView text, F f)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        f(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        f(text.mid(start));
+}
+
+bool isAttribute(QStringView head)
+{
+    return readsAsInteger(head) || allHexDigits(head);
+}
+
+void clearMarkersInPlace(QString &line)
+{
+    for (QChar &c : line)
+        if (isClearedMarker(c))
+            c = QLatin1Char(' ');
+    if (line.indexOf(marker::DocumentEnd) > 0)
+        line.fill(QLatin1Char(' '));
+}
+
+// One line of an attributed file as the filter leaves it.
+QString filterLine(QStringView line, qsizetype bound, bool withMarkers, bool withOnCopyOnly)
+{
+    const QStringView head = line.left(8);
+    QString out;
+    if (!isAttribute(head) || (withOnCopyOnly && IsHiddenAttribute(head)))
+        out = line.toString();
+    else
+        out = line.mid(head.size(), bound).toString();
+    if (withMarkers && !(withOnCopyOnly && IsHiddenAttribute(head)))
+        clearMarkersInPlace(out);
+    return out;
+}
+
 void appendLE(QByteArray &out, quint32 value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -104,28 +142,15 @@ void appendLE(QByteArray &out, quint32 value, int bytes)
 
 QStringList DecodeECopyLines(const QByteArray &bytes)
 {
-    const QString text = fromCp1250(bytes);
     QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    forEachLine(fromCp1250(bytes), [&lines](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 
 bool SplitLine(QStringView line, qsizetype textBound, QString &attribute, QString &text)
 {
     const QStringView head = line.left(8);
-    if (!readsAsInteger(head) && !allHexDigits(head)) {
+    if (!isAttribute(head)) {
         attribute.clear();
         text = line.toString();
         return false;
@@ -162,24 +187,30 @@ QStringList FilterECopyLines(QStringList lines, bool hasAttributes, bool withMar
         // Older files carry no attributes; the cleaning asked for still applies.
         if (withMarkers)
             for (QString &line : lines)
-                line = ClearMarkers(line);
+                clearMarkersInPlace(line);
         return lines;
     }
     const qsizetype bound = lines.isEmpty() ? 0 : lines.first().size();
-    QString attribute, text;
-    for (QString &line : lines) {
-        SplitLine(line, bound, attribute, text);
-        if (withOnCopyOnly && IsHiddenAttribute(attribute))
-            continue;
-        line = withMarkers ? ClearMarkers(text) : text;
-    }
+    for (QString &line : lines)
+        line = filterLine(line, bound, withMarkers, withOnCopyOnly);
     return lines;
 }
 
 QStringList FilterECopyBytes(const QByteArray &bytes, bool cacheFile, bool withMarkers, bool withOnCopyOnly)
 {
     const bool attributes = ECopyHasAttributes(bytes, cacheFile);
-    return FilterECopyLines(DecodeECopyLines(bytes), attributes, withMarkers, withOnCopyOnly);
+    if (!attributes)
+        return FilterECopyLines(DecodeECopyLines(bytes), false, withMarkers, withOnCopyOnly);
+    // Decoded once, each line cut straight to its text.
+    const QString text = fromCp1250(bytes);
+    QStringList lines;
+    qsizetype bound = -1;
+    forEachLine(text, [&](QStringView line) {
+        if (bound < 0)
+            bound = line.size();
+        lines.append(filterLine(line, bound, withMarkers, withOnCopyOnly));
+    });
+    return lines;
 }
 
 // ---- text helpers ----
@@ -187,11 +218,7 @@ QStringList FilterECopyBytes(const QByteArray &bytes, bool cacheFile, bool withM
 QString ClearMarkers(const QString &line)
 {
     QString out = line;
-    for (QChar &c : out)
-        if (isClearedMarker(c))
-            c = QLatin1Char(' ');
-    if (out.indexOf(marker::DocumentEnd) > 0)
-        out.fill(QLatin1Char(' '));
+    clearMarkersInPlace(out);
     return out;
 }
 

@@ -79,6 +79,95 @@ bool hasTimePart(TDateTime d)
     return d.value() != double(d.dayNumber());
 }
 
+// What a line holds, found in one pass over its characters; the walk tests these bits
+// instead of searching every line for every mark.
+enum LineFlag : quint32 {
+    fAmount = 1u << 0,
+    fName = 1u << 1,
+    fUnique = 1u << 2,
+    fEnd = 1u << 3,
+    fNumberTime = 1u << 4,
+    fTaxSummary = 1u << 5,
+    fTotalTax = 1u << 6,
+    fInvoiceTotal = 1u << 7,
+    fReceiptTotal = 1u << 8,
+    fHash = 1u << 9,
+    fReceipt = 1u << 10,
+    fTicket = 1u << 11,
+    fPharmacy = 1u << 12,
+    fInvoiceNo = 1u << 13,
+    fInvoiceTitle = 1u << 14,
+    fStorno = 1u << 15,
+    fDiscountLine = 1u << 16,
+    fIssueDate = 1u << 17,
+    fSaleDate = 1u << 18,
+    fSumaPtu = 1u << 19,
+    fBuyerNip = 1u << 20,
+    fSellerNip = 1u << 21,
+    fTenDigits = 1u << 22,
+};
+
+quint32 markFlag(char16_t c)
+{
+    switch (c) {
+    case 0x00A8: return fAmount;
+    case 0x00A0: return fName;
+    case 0x00BB: return fUnique;
+    case 0x2021: return fEnd;
+    case 0x02C7: return fNumberTime;
+    case 0x2018: return fTaxSummary;
+    case 0x00B4: return fTotalTax;
+    case 0x2026: return fInvoiceTotal;
+    case 0x00B7: return fReceiptTotal;
+    case 0x00AC: return fHash;
+    case 0x00A4: return fReceipt;
+    case 0x013D: return fTicket;
+    case 0x2020: return fPharmacy;
+    case 0x00B0: return fInvoiceNo;
+    default: return 0;
+    }
+}
+
+quint32 LineFlags(const QString &line)
+{
+    quint32 flags = 0;
+    int digits = 0;
+    // Pairs of characters that open the texts looked for, so most lines need no search.
+    bool ra = false, dO = false, da = false, fSpace = false, su = false, nSpace = false, ni = false, hashes = false;
+    char16_t prev = 0;
+    for (const QChar ch : line) {
+        const char16_t c = ch.unicode();
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c >= 0x80) {
+            flags |= markFlag(c);
+        } else {
+            ra = ra || (prev == 'R' && c == 'A');
+            dO = dO || (prev == 'D' && c == 'O');
+            da = da || (prev == 'D' && c == 'a');
+            fSpace = fSpace || (prev == 'F' && c == ' ');
+            su = su || ((prev | 0x20) == 's' && (c | 0x20) == 'u');
+            nSpace = nSpace || (prev == 'N' && c == ' ');
+            ni = ni || (prev == 'N' && c == 'I');
+            hashes = hashes || (prev == '#' && c == '#');
+        }
+        prev = c;
+    }
+    const auto has = [&line](bool gate, QStringView text, quint32 flag,
+                             Qt::CaseSensitivity cs = Qt::CaseSensitive) -> quint32 {
+        return gate && line.contains(text, cs) ? flag : 0;
+    };
+    if (digits >= 10)
+        flags |= fTenDigits;
+    flags |= has(hashes, u"## STORNO ##", fStorno);
+    flags |= has(ra, u"RABAT ", fDiscountLine) | has(dO, u"DOP\u0141ATA", fDiscountLine);
+    flags |= has(da, u"Data wystawienia:", fIssueDate) | has(da, u"Data sprzeda\u017Cy  :", fSaleDate);
+    flags |= has(fSpace, u"F A K T U R A", fInvoiceTitle);
+    flags |= has(su, u"SUMA PTU", fSumaPtu, Qt::CaseInsensitive);
+    flags |= has(nSpace, u"N I P   n a b y w c y : ", fBuyerNip) | has(ni, u"NIP: ", fSellerNip);
+    return flags;
+}
+
 const TDateTime EarliestDate = *TDateTime::encode(100, 1, 1);
 const TDateTime LatestDate = *TDateTime::encode(9999, 12, 31, 23, 59, 59, 999);
 
@@ -96,6 +185,7 @@ public:
 
 private:
     QString at(qsizetype i) const { return i >= 0 && i < L.size() ? L[i] : QString(); }
+    bool has(qsizetype i, quint32 flag) const { return i >= 0 && i < F.size() && (F[i] & flag); }
     bool printoutRangeOpen() const { return S.PrintoutNoFrom == -1 && S.PrintoutNoTo == -1; }
     bool docRangeOpen() const { return S.DocNoFrom == -1 && S.DocNoTo == -1; }
     bool datesOpen() const { return S.PrintoutDateFrom.isNull() && S.PrintoutDateTo.isNull(); }
@@ -106,20 +196,21 @@ private:
     void Report();
     void ClearDocument();
     void InsideDocument(int i, const QString &line);
-    void ItemLines(int i, const QString &line, bool pendingAmount, bool pendingLetter);
+    void ItemLines(int i, const QString &line, bool pendingLetter);
     Currency ItemTotal(int i, const QString &line) const;
     void AddItem(const QString &ptu, Currency total, Currency quantity);
-    void MatchItems();
+    void MatchItems(int i);
     void Discount(int i, const QString &line);
-    void Totals(const QString &line);
+    void Totals(int i, const QString &line);
     void TaxPayer(int i, const QString &line);
     void NumberTime(int i, const QString &line);
     void DocumentNumber(int i, const QString &line);
     void DateRange(int i);
-    int StartType(int i, const QString &line) const;
-    void Start(int i, const QString &line);
+    int StartType(int i) const;
+    void Start(int i);
 
     const QStringList &L;
+    QList<quint32> F; // LineFlags of every line
     const TSearchRec &S;
     const QString &FileName;
     const TAddRcpSummary &Summary;
@@ -153,6 +244,9 @@ TReceiptWalkResult TReceiptWalker::Run()
     R.Clear();
     if (Out)
         Out->clear();
+    F.resize(L.size());
+    for (qsizetype i = 0; i < L.size(); ++i)
+        F[i] = LineFlags(L[i]);
     for (int i = 0; i < L.size(); ++i) {
         const QString &line = L[i];
         if (line.size() <= 10)
@@ -176,11 +270,11 @@ TReceiptWalkResult TReceiptWalker::Run()
 // True when the walk ends here.
 bool TReceiptWalker::Line(int i, const QString &line)
 {
-    if (FEndPending && line.contains(marker::DocumentEnd) && EndOfDocument(i))
+    if (FEndPending && has(i, fEnd) && EndOfDocument(i))
         return true;
     if (FInside)
         InsideDocument(i, line);
-    Start(i, line);
+    Start(i);
     return false;
 }
 
@@ -232,6 +326,8 @@ void TReceiptWalker::ClearDocument()
         FDiscountMatched = FTaxPayerMatched = false;
     FDiscountPending = false;
     FStornoPending = false;
+    // An item line cut off by the end of its document waits for nothing in the next one.
+    FPendingAmount = FPendingLetter = false;
     FSubtotal = Currency();
 }
 
@@ -242,7 +338,8 @@ void TReceiptWalker::InsideDocument(int i, const QString &line)
     FPendingAmount = FPendingLetter = false;
     FAdded.clear();
 
-    if (pendingAmount) {
+    const quint32 f = F[i];
+    if (pendingAmount && (f & fAmount)) {
         const qsizetype amount = line.indexOf(marker::ItemAmount);
         if (amount >= 0) {
             const QChar last = line.back();
@@ -252,27 +349,25 @@ void TReceiptWalker::InsideDocument(int i, const QString &line)
             AddItem(ptu, ItemTotal(i, line), quantity);
         }
     }
-    qsizetype unique = line.indexOf(QStringView(u" \u00BB"));
-    if (unique < 0)
-        unique = line.indexOf(marker::UniqueNo);
-    if (unique >= 0) {
+    if (f & fUnique) {
+        qsizetype unique = line.indexOf(QStringView(u" \u00BB"));
+        if (unique < 0)
+            unique = line.indexOf(marker::UniqueNo);
         FEndPending = true;
         R.UniqueNo = line.mid(unique + 2).trimmed();
     }
-    qsizetype p = line.indexOf(QLatin1String("Data wystawienia:"));
-    if (p >= 0)
-        R.Timestamp = MyStrToDate(line.mid(p + 17).trimmed());
-    p = line.indexOf(QStringView(u"Data sprzeda\u017Cy  :"));
-    if (p >= 0)
-        R.SaleDate = MyStrToDate(line.mid(p + 17).trimmed());
-    if (line.contains(QLatin1String("## STORNO ##"))) {
+    if (f & fIssueDate)
+        R.Timestamp = MyStrToDate(line.mid(line.indexOf(QLatin1String("Data wystawienia:")) + 17).trimmed());
+    if (f & fSaleDate)
+        R.SaleDate = MyStrToDate(line.mid(line.indexOf(QStringView(u"Data sprzeda\u017Cy  :")) + 17).trimmed());
+    if (f & fStorno) {
         R.HasStorno = true;
         FStornoMatched = true;
         FStornoPending = true;
         if (S.HasStorno)
             FHits.append(i);
     }
-    if (line.contains(QLatin1String("RABAT ")) || line.contains(QStringView(u"DOP\u0141ATA")))
+    if (f & fDiscountLine)
         Discount(i, line);
     if (Out)
         Out->append(line);
@@ -280,19 +375,19 @@ void TReceiptWalker::InsideDocument(int i, const QString &line)
         FTextMatched = true;
         FHits.append(i);
     }
-    ItemLines(i, line, pendingAmount, pendingLetter);
-    Totals(line);
+    ItemLines(i, line, pendingLetter);
+    Totals(i, line);
     TaxPayer(i, line);
 }
 
 // Tests 9 to 11: the tax letter of an invoice item, a new item line, and the goods filter.
-void TReceiptWalker::ItemLines(int i, const QString &line, bool, bool pendingLetter)
+void TReceiptWalker::ItemLines(int i, const QString &line, bool pendingLetter)
 {
-    const qsizetype amount = line.indexOf(marker::ItemAmount);
+    const qsizetype amount = has(i, fAmount) ? line.indexOf(marker::ItemAmount) : -1;
     if (pendingLetter && amount >= 0)
         AddItem(ExtractInvoicePTU(line, int(amount)), Currency(), Currency());
-    const qsizetype name = line.indexOf(marker::ItemName);
-    if (name >= 0) {
+    if (has(i, fName)) {
+        const qsizetype name = line.indexOf(marker::ItemName);
         FItemName = line.mid(1, qMax<qsizetype>(0, name - 1));
         FItemLine = i;
         if (S.DocumentType & DOC_TYPE_ALL_RECEIPTS_) {
@@ -304,7 +399,7 @@ void TReceiptWalker::ItemLines(int i, const QString &line, bool, bool pendingLet
             FPendingLetter = true;
         }
     }
-    MatchItems();
+    MatchItems(i);
 }
 
 Currency TReceiptWalker::ItemTotal(int i, const QString &line) const
@@ -324,7 +419,7 @@ void TReceiptWalker::AddItem(const QString &ptu, Currency total, Currency quanti
     FAdded.append(R.Count() - 1);
 }
 
-void TReceiptWalker::MatchItems()
+void TReceiptWalker::MatchItems(int i)
 {
     for (int index : std::as_const(FAdded)) {
         const TReceiptItem &item = *R.Items(index);
@@ -344,7 +439,7 @@ void TReceiptWalker::MatchItems()
         }
         if (!S.PTU.isEmpty() && S.PTU == item.PTU) {
             FPTUMatched = true;
-            FHits.append(FItemLine >= 0 ? FItemLine : 0);
+            FHits.append(i);
         }
     }
 }
@@ -388,35 +483,37 @@ void TReceiptWalker::Discount(int i, const QString &line)
 }
 
 // Tests 12 to 16: tax summary, total tax, totals and hash.
-void TReceiptWalker::Totals(const QString &line)
+void TReceiptWalker::Totals(int i, const QString &line)
 {
-    if (line.contains(marker::TaxSummary))
+    const quint32 f = F[i];
+    if (f & fTaxSummary)
         ExtractPTUSaleData(line, R, FS);
-    if (line.contains(marker::TotalTax) || line.toUpper().contains(QLatin1String("SUMA PTU")))
+    if (f & (fTotalTax | fSumaPtu))
         R.TotalTax = GetLastCurrDef(line, R.TotalTax, FS);
-    const qsizetype invoiceTotal = line.indexOf(marker::InvoiceTotal);
-    if (invoiceTotal >= 0) {
+    if (f & fInvoiceTotal) {
+        const qsizetype invoiceTotal = line.indexOf(marker::InvoiceTotal);
         const qsizetype space = invoiceTotal > 0 ? line.lastIndexOf(QLatin1Char(' '), invoiceTotal - 1) : -1;
         R.TotalTax = MyStrToCurrDef(line.mid(space + 1, invoiceTotal - space - 1), Currency(), FS);
         const QString squeezed = QString(line).remove(QLatin1Char(' '));
         R.Total = squeezed.startsWith(marker::InvoiceTotal) ? GetLastCurrDef(squeezed, R.Total, FS)
                                                             : GetFirstCurrDef(squeezed, R.Total, FS);
     }
-    if (line.contains(marker::ReceiptTotal)) {
+    if (f & fReceiptTotal) {
         R.Total = GetLastCurrDef(QString(line).remove(QLatin1Char(' ')), R.Total, FS);
         if (FDiscountPending && !FSubtotal.isZero())
             TDailyReportExtractor::ApplyReceiptDiscount(R, subSaturated(R.Total, FSubtotal));
         FSubtotal = itemSum(R);
     }
-    const qsizetype hash = line.indexOf(marker::Hash);
-    if (hash >= 0)
-        R.Hash += line.left(hash).trimmed();
+    if (f & fHash)
+        R.Hash += line.left(line.indexOf(marker::Hash)).trimmed();
 }
 
 // Tests 17 to 19: buyer's tax number, number and time line.
 void TReceiptWalker::TaxPayer(int i, const QString &line)
 {
     const auto taxNumberIn = [&](int at) {
+        if (!has(i, fTenDigits))
+            return;
         const QString id = ContainsTaxPayerId(line);
         if (id.isEmpty())
             return;
@@ -426,13 +523,13 @@ void TReceiptWalker::TaxPayer(int i, const QString &line)
             FHits.append(at);
         }
     };
-    if (at(i - 1).contains(marker::NumberTime))
+    if (has(i - 1, fNumberTime))
         taxNumberIn(i);
-    if (line.contains(marker::NumberTime)) {
+    if (has(i, fNumberTime)) {
         taxNumberIn(i);
         NumberTime(i, line);
     }
-    if (line.contains(QStringView(u"N I P   n a b y w c y : ")) && i + 1 < L.size()) {
+    if (has(i, fBuyerNip) && i + 1 < L.size()) {
         R.TaxPayerId = QString(L[i + 1]).remove(QLatin1Char(' '));
         if (S.TaxPayerId) {
             FTaxPayerMatched = true;
@@ -490,24 +587,23 @@ void TReceiptWalker::DateRange(int i)
 }
 
 // The document type that starts on this line, 0 for none.
-int TReceiptWalker::StartType(int i, const QString &line) const
+int TReceiptWalker::StartType(int i) const
 {
-    const auto receipt = [&](bool ticket) {
-        return line.contains(marker::Receipt) && at(i + 5).contains(marker::Ticket) == ticket;
-    };
+    if (!has(i, fReceipt | fPharmacy | fInvoiceTitle))
+        return 0;
+    const auto receipt = [&](bool ticket) { return has(i, fReceipt) && has(i + 5, fTicket) == ticket; };
     const auto invoice = [&](bool pharmacy) {
-        if (!line.contains(QLatin1String("F A K T U R A")) || i + 2 >= L.size())
+        if (!has(i, fInvoiceTitle) || i + 2 >= L.size())
             return false;
-        const QString a = L[i + 1], b = L[i + 2];
-        return (a.contains(marker::InvoiceNo) || b.contains(marker::InvoiceNo))
-               && (a.contains(marker::Pharmacy) || b.contains(marker::Pharmacy)) == pharmacy;
+        return (has(i + 1, fInvoiceNo) || has(i + 2, fInvoiceNo))
+               && (has(i + 1, fPharmacy) || has(i + 2, fPharmacy)) == pharmacy;
     };
     const auto test = [&](int type) {
         switch (type) {
         case DOC_TYPE_RECEIPT: return receipt(false);
         case DOC_TYPE_TICKET_RECEIPT: return receipt(true);
         case DOC_TYPE_PHARMACY_RECEIPT:
-            return line.contains(marker::Pharmacy) && !at(i - 1).contains(QLatin1String("F A K T U R A"));
+            return has(i, fPharmacy) && !has(i - 1, fInvoiceTitle);
         case DOC_TYPE_INVOICE: return invoice(false);
         default: return invoice(true);
         }
@@ -534,9 +630,9 @@ int TReceiptWalker::StartType(int i, const QString &line) const
     return 0;
 }
 
-void TReceiptWalker::Start(int i, const QString &line)
+void TReceiptWalker::Start(int i)
 {
-    const int type = StartType(i, line);
+    const int type = StartType(i);
     if (type == 0)
         return;
     if (FInside) {
@@ -545,7 +641,7 @@ void TReceiptWalker::Start(int i, const QString &line)
         return;
     }
     const QString next = at(i + 1);
-    const int printoutNo = StrToIntStrict(GetLastInt(next.contains(marker::InvoiceNo) ? next : at(i + 2)));
+    const int printoutNo = StrToIntStrict(GetLastInt(has(i + 1, fInvoiceNo) ? next : at(i + 2)));
     if (!printoutRangeOpen()) {
         const int from = S.PrintoutNoFrom == -1 ? 0 : S.PrintoutNoFrom;
         const int to = S.PrintoutNoTo == -1 ? OpenUpperNumber : S.PrintoutNoTo;
@@ -560,7 +656,7 @@ void TReceiptWalker::Start(int i, const QString &line)
         R.Timestamp = MyStrToDate(next.mid(1, 10));
     R.DocType = type;
     int first = i;
-    if (type == DOC_TYPE_INVOICE && at(i - 2).contains(QLatin1String("NIP: ")))
+    if (type == DOC_TYPE_INVOICE && has(i - 2, fSellerNip))
         first = i - 2;
     if (Out)
         for (int k = first; k <= i; ++k)
