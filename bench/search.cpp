@@ -146,7 +146,7 @@ int main(int argc, char **argv)
 
     const long baseline = PeakRssKb();
     TSearchRec warm;
-    warm.Text = QStringLiteral("KIEROWNIK");
+    warm.PTU = QStringLiteral("A");
     TimeSearch(files.mid(0, files.size() / 10), warm);
     const long tenth = PeakRssKb();
 
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     QList<Search> searches(4);
     searches[0] = {"rare text", {}, RareText(files)};
     searches[0].rec.Text = searches[0].rgText;
-    searches[1] = {"common text", {}, QStringLiteral("P A R A G O N")};
+    searches[1] = {"common text", {}, QStringLiteral("KIEROWNIK")};
     searches[1].rec.Text = searches[1].rgText;
     searches[2] = {"tax letter B", {}, QString()};
     searches[2].rec.PTU = QStringLiteral("B");

@@ -1,6 +1,9 @@
 // velmor-cli search, export, inventory, records and show, run as the real program on a small
 // memory-card folder (two daily files: receipts with storno, a cancelled one, a buyer's tax
-// number, Polish letters, the attribute prefix and a hidden line in the second).
+// number, Polish letters, the attribute prefix and a hidden line in the second), and on
+// generated electronic copy checked against what the generator printed.
+#include "generator/generator.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +13,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -267,4 +272,151 @@ TEST_F(CliAnalysisTest, UnreadableFileIsNamedAndTheOthersSearched)
     EXPECT_EQ(JsonLines(r.out).size(), 5); // the two good files
     EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(damaged.fileName()) + QStringLiteral(": "))) << qPrintable(r.err);
     EXPECT_TRUE(r.err.contains(QStringLiteral("nieodczytane pliki: 1"))) << qPrintable(r.err);
+}
+
+namespace {
+
+// A week of generated electronic copy (every document kind, older files without attributes,
+// a reset, a rate change and a currency change) as a memory card holds it.
+class CliGeneratedTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir tmp;
+    velmor::sim::GeneratedDevice device;
+    QList<velmor::sim::GeneratedDocument> documents; // those of the daily files
+    QString card;
+
+    void SetUp() override
+    {
+        velmor::sim::GeneratorOptions o;
+        o.reports = 7;
+        o.receiptsPerDay = 9;
+        o.olderVersionReports = 2;
+        o.resets = 1;
+        o.rateChanges = 1;
+        o.currencyChanges = 1;
+        device = velmor::sim::generateDevice(o, tmp.filePath(QStringLiteral("gen")));
+        card = tmp.filePath(QStringLiteral("ABC12345.678"));
+        ASSERT_TRUE(QDir().rename(device.dir + QStringLiteral("ecopy"), card));
+        for (const auto &d : device.documents)
+            if (d.report != 0)
+                documents << d;
+    }
+
+    static int TypeOf(velmor::sim::DocumentKind kind)
+    {
+        using K = velmor::sim::DocumentKind;
+        switch (kind) {
+        case K::Invoice:
+            return 2;
+        case K::PharmacyReceipt:
+            return 4;
+        case K::TicketReceipt:
+            return 8;
+        case K::PharmacyInvoice:
+            return 16;
+        default:
+            return 1;
+        }
+    }
+
+    // The printout numbers of the found rows, each once.
+    QList<int> FoundPrintouts(const QStringList &criteria)
+    {
+        const CliRun r = Cli(QStringList{QStringLiteral("--json"), QStringLiteral("search"), card} + criteria);
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+        QList<int> numbers;
+        for (const QJsonObject &o : JsonLines(r.out))
+            if (numbers.isEmpty() || numbers.last() != o.value(QStringLiteral("PrintoutNo")).toInt())
+                numbers << o.value(QStringLiteral("PrintoutNo")).toInt();
+        return numbers;
+    }
+
+    QList<int> Printouts(const std::function<bool(const velmor::sim::GeneratedDocument &)> &which) const
+    {
+        QList<int> numbers;
+        for (const auto &d : documents)
+            if (which(d))
+                numbers << d.printoutNo;
+        return numbers;
+    }
+};
+
+} // namespace
+
+TEST_F(CliGeneratedTest, EveryGeneratedDocumentIsFoundAsPrinted)
+{
+    ASSERT_GT(documents.size(), 50);
+    const CliRun r = Cli({QStringLiteral("--json"), QStringLiteral("search"), card});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.isEmpty()) << qPrintable(r.err);
+    const QList<QJsonObject> rows = JsonLines(r.out);
+    ASSERT_EQ(rows.size(), documents.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto &d = documents.at(i);
+        const QJsonObject &o = rows.at(i);
+        EXPECT_EQ(o.value(QStringLiteral("PrintoutNo")).toInt(), d.printoutNo);
+        EXPECT_EQ(o.value(QStringLiteral("RCPNo")).toInt(), d.number) << d.printoutNo;
+        EXPECT_EQ(o.value(QStringLiteral("DocumentType")).toInt(), TypeOf(d.kind)) << d.printoutNo;
+        EXPECT_EQ(o.value(QStringLiteral("Date")).toString(), d.when.toQDateTime().toString(Qt::ISODate)) << d.printoutNo;
+    }
+
+    using Doc = velmor::sim::GeneratedDocument;
+    EXPECT_EQ(FoundPrintouts({QStringLiteral("--storno")}), Printouts([](const Doc &d) { return d.storno; }));
+    EXPECT_EQ(FoundPrintouts({QStringLiteral("--nip")}), Printouts([](const Doc &d) { return !d.buyerNip.isEmpty(); }));
+    EXPECT_EQ(FoundPrintouts({QStringLiteral("--only-cancelled")}),
+              Printouts([](const Doc &d) { return d.kind == velmor::sim::DocumentKind::CancelledReceipt; }));
+    EXPECT_EQ(FoundPrintouts({QStringLiteral("--type"), QStringLiteral("18")}),
+              Printouts([](const Doc &d) { return TypeOf(d.kind) & 18; }));
+}
+
+TEST_F(CliGeneratedTest, ExportTotalsAgreeWithThePrintedDocuments)
+{
+    const QString out = tmp.filePath(QStringLiteral("eksport.csv"));
+    const CliRun r = Cli({QStringLiteral("export"), card, QStringLiteral("--output"), out});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    const QStringList lines = QString::fromLatin1(ReadBytes(out)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), documents.size() + 1);
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        const auto &d = documents.at(i);
+        const QStringList fields = lines.at(i + 1).split(QLatin1Char(';'));
+        ASSERT_EQ(fields.size(), 29);
+        SCOPED_TRACE(d.printoutNo);
+        EXPECT_EQ(fields.at(2), QStringLiteral("\"%1\"").arg(d.number));
+        EXPECT_EQ(QString(fields.at(3)).remove(QLatin1Char('-')), QStringLiteral("\"%1\"").arg(QString::fromLatin1(d.buyerNip)));
+        // A cancelled receipt prints no totals.
+        const bool cancelled = d.kind == velmor::sim::DocumentKind::CancelledReceipt;
+        const auto amount = [&](velmor::Currency c) {
+            return QStringLiteral("\"%1\"").arg((cancelled ? velmor::Currency() : c).toString(2, QLatin1Char(',')));
+        };
+        EXPECT_EQ(fields.at(4), amount(d.total));
+        EXPECT_EQ(fields.at(6), amount(d.totalTax));
+    }
+}
+
+TEST_F(CliGeneratedTest, InventoryAndRecordsOfGeneratedFiles)
+{
+    const CliRun inventory = Cli({QStringLiteral("--json"), QStringLiteral("inventory"), card});
+    ASSERT_EQ(inventory.exitCode, 0) << qPrintable(inventory.err);
+    QStringList names;
+    for (const QJsonObject &o : JsonLines(inventory.out))
+        names << o.value(QStringLiteral("Name")).toString();
+    for (const auto &d : documents)
+        if (d.kind != velmor::sim::DocumentKind::CancelledReceipt) {
+            for (const QString &name : d.itemNames)
+                EXPECT_TRUE(names.contains(name)) << qPrintable(name);
+        }
+
+    // The daily report of every file gives the report the fiscal memory holds.
+    for (const auto &report : device.reports) {
+        const CliRun r = Cli({QStringLiteral("records"), card + QLatin1Char('/') + report.relativePath,
+                              QStringLiteral("--json")});
+        ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+        const QList<QJsonObject> records = JsonLines(r.out);
+        ASSERT_FALSE(records.isEmpty());
+        const QJsonObject &daily = records.last();
+        EXPECT_TRUE(daily.value(QStringLiteral("Returned")).toBool());
+        EXPECT_EQ(daily.value(QStringLiteral("ReportNumber")).toString().toInt(), report.number);
+        EXPECT_EQ(daily.value(QStringLiteral("TotalSale")).toString(), report.totalSale.toString(2));
+    }
 }
