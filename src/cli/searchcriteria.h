@@ -50,8 +50,6 @@ public:
     TSearchOutcome Run(TSearchResults &results);
     // The token Ctrl-C sets while Run or a later step is under way.
     CancelToken &Token() { return m_token; }
-    // Wipes the progress line before other output to the terminal.
-    void ClearProgress() { m_view.clear(); }
     // Unread files and cut-off documents on standard error, then the exit code: cancelled,
     // error (a file or the listing failed) or success.
     int Finish(const TSearchOutcome &outcome);

@@ -119,7 +119,8 @@ struct TSearchOutcome
     bool Cancelled = false;
 };
 
-// "Przeszukano N plików, znaleziono M" with the unread files and the stop, for a status line.
+// "Przeszukano plików: N, znalezione wiersze: M", with the unread files and a stop, for a
+// status line.
 QString SearchStatusText(const TSearchOutcome &outcome);
 
 class TReceiptSearch
