@@ -5,6 +5,7 @@
 #include "common/errors.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -39,6 +40,39 @@ void CheckCancel(const CancelToken *cancel)
 {
     if (cancel && cancel->isCancelled())
         throw EAbort(QStringLiteral("Przerwano"));
+}
+
+// Reading one printout again walks its file from the top to that printout; doing so for
+// every printout of a busy day costs the square of its length. One walk over the range of
+// the wanted numbers yields the same documents, since documents out of the range are never
+// entered and each document starts from a cleared state. Where that one walk cannot stand
+// in for the single ones (a number printed twice in the file, or a printout that an
+// unclosed document before it swallowed), the printouts are read one by one.
+QHash<int, TReceipt> ReadPrintouts(TDailyReportExtractor &extractor, const QString &fileName,
+                                   const QList<int> &numbers)
+{
+    QHash<int, TReceipt> found;
+    try {
+        TSearchRec range = PrintoutSearchRec(numbers.first());
+        range.PrintoutNoTo = numbers.last();
+        range.OneDocMode = false;
+        bool repeated = false;
+        TReceipt work;
+        extractor.ExtractReceipt(range, fileName, [&](TReceipt &receipt) {
+            if (!numbers.contains(receipt.PrintoutNo))
+                return;
+            repeated = repeated || found.contains(receipt.PrintoutNo);
+            found.insert(receipt.PrintoutNo, receipt);
+        }, {}, work);
+        if (repeated)
+            found.clear();
+        for (int number : numbers)
+            if (!found.contains(number) && extractor.ExtractReceipt(PrintoutSearchRec(number), fileName, {}, {}, work))
+                found.insert(number, work);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), e.message()));
+    }
+    return found;
 }
 
 } // namespace
@@ -118,21 +152,24 @@ void ForEachFoundPrintout(const QList<TSearchResultRow> &rows, const TFoundDocum
     QList<TSearchResultRow> sorted = rows;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto &a, const auto &b) { return a.PrintoutNo < b.PrintoutNo; });
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const auto &a, const auto &b) { return a.PrintoutNo == b.PrintoutNo; }),
+                 sorted.end());
     TDailyReportExtractor extractor({}, fs);
-    TReceipt receipt;
-    for (qsizetype i = 0; i < sorted.size(); ++i) {
-        const TSearchResultRow &row = sorted.at(i);
-        if (i > 0 && row.PrintoutNo == sorted.at(i - 1).PrintoutNo)
-            continue;
+    for (qsizetype first = 0; first < sorted.size();) {
+        // The printouts that follow one another in the same file are read together.
+        qsizetype end = first;
+        QList<int> numbers;
+        while (end < sorted.size() && sorted.at(end).File == sorted.at(first).File)
+            numbers << sorted.at(end++).PrintoutNo;
         CheckCancel(cancel);
-        bool found = false;
-        try {
-            found = extractor.ExtractReceipt(PrintoutSearchRec(row.PrintoutNo), row.File, {}, {}, receipt).Reported;
-        } catch (const Exception &e) {
-            throw Exception(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(row.File), e.message()));
+        const QHash<int, TReceipt> found = ReadPrintouts(extractor, sorted.at(first).File, numbers);
+        for (; first < end; ++first) {
+            CheckCancel(cancel);
+            const auto it = found.constFind(sorted.at(first).PrintoutNo);
+            if (it != found.constEnd())
+                document(sorted.at(first), *it);
         }
-        if (found)
-            document(row, receipt);
     }
 }
 

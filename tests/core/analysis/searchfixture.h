@@ -33,6 +33,7 @@ struct Receipt
     QList<Item> items;
     QString buyerNip; // printed under "N I P   n a b y w c y : "
     QString note;     // one more text line inside the document
+    bool unclosed = false; // without its closing lines (unique number, hash, end mark)
 };
 
 inline Receipt Rcp(int printoutNo, int docNo, QTime time, QList<Item> items, QString buyerNip = QString(),
@@ -47,7 +48,6 @@ struct DailyFile
     QDate date = QDate(2014, 1, 2);
     QString eCopyVersion = QStringLiteral("1.00.300");
     QList<Receipt> receipts;
-    bool cutShort = false; // the last receipt loses its closing lines
 };
 
 inline QString Pad(const QString &text)
@@ -196,7 +196,7 @@ inline QByteArray FileBytes(const DailyFile &f)
     QStringList lines = HeaderLines(f);
     for (qsizetype i = 0; i < f.receipts.size(); ++i) {
         QStringList doc = ReceiptLines(f.receipts.at(i), f.date);
-        if (f.cutShort && i == f.receipts.size() - 1)
+        if (f.receipts.at(i).unclosed)
             doc = doc.mid(0, doc.size() - 3);
         for (qsizetype j = 0; j < doc.size(); ++j) {
             lines << (attributes ? QStringLiteral("00000000") : QString()) + doc.at(j);

@@ -172,6 +172,36 @@ TEST_F(ExportTest, InventoryCountsOnlyWhatWasSold)
                                 QStringLiteral("\"chleb\";\"1,00\";\"4,00\"")}));
 }
 
+TEST_F(ExportTest, PrintoutsReadAgainAsOneByOne)
+{
+    // Printout 6 lost its closing lines, so the walk takes printout 7 into it; read on its
+    // own, printout 7 is whole. Printout 5 is found twice and is read once.
+    fx::DailyFile day;
+    day.reportNo = 2;
+    day.receipts = {fx::Rcp(5, 5, QTime(8, 0), {Good(QStringLiteral("Mąka"), 1, 3)}),
+                    fx::Rcp(6, 6, QTime(9, 0), {Good(QStringLiteral("Cukier"), 1, 4)}),
+                    fx::Rcp(7, 7, QTime(10, 0), {Good(QStringLiteral("Sól"), 2, 1)})};
+    day.receipts[1].unclosed = true;
+    const QString file = fx::WriteFile(dir.filePath(QStringLiteral("0002.txt")), fx::FileBytes(day));
+    QList<TSearchResultRow> rows(3);
+    rows[0].PrintoutNo = 7;
+    rows[1].PrintoutNo = rows[2].PrintoutNo = 5;
+    for (TSearchResultRow &row : rows)
+        row.File = file;
+
+    QList<int> read;
+    TPLUList list(fs);
+    ForEachFoundPrintout(rows, [&](const TSearchResultRow &row, const TReceipt &receipt) {
+        read << row.PrintoutNo;
+        AddSoldGoods(receipt, list);
+    }, nullptr, fs);
+    EXPECT_EQ(read, (QList<int>{5, 7}));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items().at(0).Name, QStringLiteral("Mąka"));
+    EXPECT_EQ(list.Items().at(1).Name, QStringLiteral("Sól"));
+    EXPECT_EQ(list.Items().at(1).Quantity, Currency::fromUnits(2));
+}
+
 TEST(PLUListTest, PlainListPadsToFortyEightCharacters)
 {
     TFormatSettings fs;

@@ -284,7 +284,7 @@ TEST_F(SearchTest, DocumentCutOffByTheEndOfItsFile)
     day.reportNo = 4;
     day.receipts = {fx::Rcp(20, 10, QTime(8, 0), {Good(QStringLiteral("Woda mineralna"), 1, 2)}),
                     fx::Rcp(21, 11, QTime(9, 0), {Good(QStringLiteral("Chleb"), 1, 4)})};
-    day.cutShort = true;
+    day.receipts.last().unclosed = true;
     files = {fx::WriteFile(dir.filePath(QStringLiteral("0004.txt")), fx::FileBytes(day))};
     TSearchOutcome outcome;
     EXPECT_EQ(Printouts(Search(TSearchRec(), &outcome)), QList<int>{20});
