@@ -51,7 +51,8 @@ public:
 
     // Walks the file's receipts and invoices and reports those that pass the filter. The
     // receipt is the caller's work object; `lines`, when given, receives the lines of the
-    // documents entered. Raises EConvertError for a document start without a printout number.
+    // documents entered. Lines outside the file read as empty. Raises EConvertError, naming
+    // the line, for a document start without a printout number or an item without a quantity.
     TReceiptWalkResult ExtractReceipt(const TSearchRec &searchRec, const QString &fileName,
                                       const TAddRcpSummary &addRcpSummary, const TAddRcpData &addRcpData,
                                       TReceipt &receipt, QStringList *lines = nullptr);

@@ -70,9 +70,9 @@ bool IsHiddenLine(QStringView line);
 bool ECopyHasAttributes(const QByteArray &bytes, bool cacheFile);
 
 // The line list of a file's bytes: without attributes the lines as they are; with them each
-// line replaced by its text (bounded by the length of line 0), through ClearMarkers when
-// withMarkers is set; withOnCopyOnly keeps lines with a hidden attribute whole, prefix
-// included. Raises as ECopyHasAttributes.
+// line replaced by its text (bounded by the length of line 0). withMarkers passes the lines
+// through ClearMarkers (in files of either kind); withOnCopyOnly keeps lines with a hidden
+// attribute whole, prefix included. Raises as ECopyHasAttributes.
 QStringList FilterECopyBytes(const QByteArray &bytes, bool cacheFile, bool withMarkers, bool withOnCopyOnly);
 // The same for lines already decoded.
 QStringList FilterECopyLines(QStringList lines, bool hasAttributes, bool withMarkers, bool withOnCopyOnly);
