@@ -28,8 +28,7 @@ int runExport(const GlobalOptions &options, const QStringList &args)
     const int code =
         search.FinishWith(outcome, [&] { lines = WriteExportFile(a->Output, results.AllRows(), &search.Token()); });
     if (lines >= 0)
-        PrintFileSaved(a->Output, QStringLiteral("dokumenty"), QStringLiteral("Documents"), lines,
-                       a->Json);
+        PrintFileSaved(a->Output, QStringLiteral("dokumenty"), QStringLiteral("Documents"), lines, a->Json);
     return code;
 }
 
