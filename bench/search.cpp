@@ -149,6 +149,12 @@ int main(int argc, char **argv)
     warm.PTU = QStringLiteral("A");
     TimeSearch(files.mid(0, files.size() / 10), warm);
     const long tenth = PeakRssKb();
+    // Every timing below, ours and rg's, starts with the files in the page cache.
+    for (const QString &f : files) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadOnly))
+            file.readAll();
+    }
 
     struct Search
     {
