@@ -74,7 +74,7 @@ TEST(CliConventions, HelpVersionAndUsageErrors)
         {{"report", "--help"}, 0, R"(Użycie: velmor-cli report FMDIR \[--numbers [^\n]*\n)", ""},
         {{"report", "FMDIR", "--summary", "-h"}, 0, R"(Użycie: velmor-cli report FMDIR [^\n]*\n)", ""},
         {{"list", "--help"}, 0, R"(Użycie: velmor-cli list KATALOG \[--fm\]\n)", ""},
-        {{"show", "--help"}, 0, R"(Użycie: velmor-cli show PLIK\n)", ""},
+        {{"show", "--help"}, 0, R"(Użycie: velmor-cli show PLIK \[--raw\]\n)", ""},
         {{"import", "--help"}, 0, R"(Użycie: velmor-cli import --device [^\n]*\n)", ""},
         {{"demo", "--help"}, 0, R"(Użycie: velmor-cli demo \[--work KATALOG\]\n)", ""},
         {{"--bogus"}, 2, "", "Nieznana opcja: --bogus\nUżycie: velmor-cli .*"},
