@@ -6,12 +6,13 @@
 #include "analysis/ecopytext.h"
 #include "analysis/search.h"
 #include "common/codepage.h"
-#include "document/printoutsdata.h"
+#include "common/pathutils.h"
 #include "generator/generator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -358,32 +358,72 @@ TDailyReportExtractor::TDailyReportExtractor(TAddRecord addRecord, const TFormat
 {
 }
 
-QStringList TDailyReportExtractor::FilterECopyFile(const QString &fileName, bool withMarkers, bool withOnCopyOnly)
+namespace {
+
+QByteArray readECopyFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Nie można otworzyć pliku %1: %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("Błąd odczytu pliku %1: %2").arg(fileName, file.errorString()));
-    return FilterECopyBytes(bytes, IsCacheMemory(fileName), withMarkers, withOnCopyOnly);
+    return bytes;
+}
+
+} // namespace
+
+QStringList TDailyReportExtractor::FilterECopyFile(const QString &fileName, bool withMarkers, bool withOnCopyOnly)
+{
+    return FilterECopyBytes(readECopyFile(fileName), IsCacheMemory(fileName), withMarkers, withOnCopyOnly);
+}
+
+void TDailyReportExtractor::ReadFile(const QString &fileName)
+{
+    if (FLoaded && fileName == FFileNameLoaded)
+        return;
+    FLoaded = false;
+    const QByteArray bytes = readECopyFile(fileName);
+    SetLines(fileName, TECopyLines(bytes, ECopyHasAttributes(bytes, IsCacheMemory(fileName))));
 }
 
 const QStringList &TDailyReportExtractor::LoadFile(const QString &fileName)
 {
-    if (!FLoaded || fileName != FFileNameLoaded) {
-        FLoaded = false;
-        FLines = FilterECopyFile(fileName, false, false);
-        FFileNameLoaded = fileName;
-        FLoaded = true;
+    ReadFile(fileName);
+    if (!FHaveLines) {
+        FLines = FCompact.toStringList();
+        FHaveLines = true;
     }
     return FLines;
+}
+
+const TECopyLines &TDailyReportExtractor::LoadCompact(const QString &fileName)
+{
+    ReadFile(fileName);
+    if (!FHaveCompact) {
+        FCompact = TECopyLines(FLines);
+        FHaveCompact = true;
+    }
+    return FCompact;
 }
 
 void TDailyReportExtractor::SetLines(const QString &fileName, QStringList lines)
 {
     FFileNameLoaded = fileName;
     FLines = std::move(lines);
+    FCompact = TECopyLines();
+    FHaveLines = true;
+    FHaveCompact = false;
+    FLoaded = true;
+}
+
+void TDailyReportExtractor::SetLines(const QString &fileName, TECopyLines lines)
+{
+    FFileNameLoaded = fileName;
+    FCompact = std::move(lines);
+    FLines.clear();
+    FHaveCompact = true;
+    FHaveLines = false;
     FLoaded = true;
 }
 

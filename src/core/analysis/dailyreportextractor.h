@@ -4,8 +4,11 @@
 // printout's text), and the walk over its receipts and invoices.
 //
 // One extractor serves one operation; it caches the filtered lines of the last file it read
-// and nothing else, so a search over many files holds one file at a time.
+// and nothing else, so a search over many files holds one file at a time. The cache is the
+// compact line list the receipt walk reads; the string list of LoadFile is made from it
+// only when asked for.
 
+#include "analysis/ecopytext.h"
 #include "analysis/receipt.h"
 #include "archive/fmrecord.h"
 #include "common/formatsettings.h"
@@ -33,6 +36,7 @@ public:
     const QStringList &LoadFile(const QString &fileName);
     // Puts lines already filtered into the cache under a name (no file is read).
     void SetLines(const QString &fileName, QStringList lines);
+    void SetLines(const QString &fileName, TECopyLines lines);
 
     // The daily report at the end of the file as a record; the records it implies (tax-rate
     // change, currency change, RAM resets, end of fiscal mode) go to the callback first.
@@ -68,11 +72,18 @@ public:
 
 private:
     int LocateDailyReport();
+    // The cached lines of the file in compact form, reloaded only for another file name.
+    const TECopyLines &LoadCompact(const QString &fileName);
+    void ReadFile(const QString &fileName);
 
     TAddRecord FAddRecord;
     TFormatSettings FFormat;
     QString FFileNameLoaded;
+    // The cache in either form or both; a form is made from the other when first needed.
     QStringList FLines;
+    TECopyLines FCompact;
+    bool FHaveLines = false;
+    bool FHaveCompact = false;
     bool FLoaded = false;
     int FLineLen = 0;
 };

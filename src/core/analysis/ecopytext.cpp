@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace velmor {
 
@@ -83,27 +84,32 @@ QString pictureData(const QString &line)
     return line.mid(line.indexOf(marker::Picture) + 1).trimmed();
 }
 
-// Calls f with every line of the text (CR LF, bare LF or bare CR end a line).
+// Calls f with every line of the file's text (CR LF, bare LF or bare CR end a line). The
+// line ends are found in the bytes, where memchr finds them fastest; Windows-1250 has one
+// byte per character, so a line stands at the same place in the text as in the bytes.
 template<typename F>
-void forEachLine(QStringView text, F f)
+void forEachLine(const QByteArray &bytes, const QString &text, F f)
 {
-    const qsizetype n = text.size();
+    const char *const data = bytes.constData();
+    const qsizetype n = bytes.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        f(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
+    while (start < n) {
+        const auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(n - start)));
+        const qsizetype lfAt = lf ? lf - data : n;
+        const auto *cr = static_cast<const char *>(std::memchr(data + start, '\r', size_t(lfAt - start)));
+        const qsizetype end = cr ? cr - data : lfAt;
+        f(QStringView(text).mid(start, end - start));
+        start = end + 1;
+        if (cr && start < n && data[start] == '\n')
+            ++start;
     }
-    if (start < n)
-        f(text.mid(start));
 }
 
 bool isAttribute(QStringView head)
 {
+    // Eight decimal digits, as nearly every attribute is, read as an integer.
+    if (head.size() == 8 && std::all_of(head.begin(), head.end(), isDecimalDigit))
+        return true;
     return readsAsInteger(head) || allHexDigits(head);
 }
 
@@ -116,16 +122,21 @@ void clearMarkersInPlace(QString &line)
         line.fill(QLatin1Char(' '));
 }
 
+// What the filter keeps of one line of an attributed file: the line whole when it has no
+// attribute (or keeps a hidden one), else its text.
+QStringView filteredText(QStringView line, qsizetype bound, bool withOnCopyOnly)
+{
+    const QStringView head = line.left(8);
+    if (!isAttribute(head) || (withOnCopyOnly && IsHiddenAttribute(head)))
+        return line;
+    return line.mid(head.size(), bound);
+}
+
 // One line of an attributed file as the filter leaves it.
 QString filterLine(QStringView line, qsizetype bound, bool withMarkers, bool withOnCopyOnly)
 {
-    const QStringView head = line.left(8);
-    QString out;
-    if (!isAttribute(head) || (withOnCopyOnly && IsHiddenAttribute(head)))
-        out = line.toString();
-    else
-        out = line.mid(head.size(), bound).toString();
-    if (withMarkers && !(withOnCopyOnly && IsHiddenAttribute(head)))
+    QString out = filteredText(line, bound, withOnCopyOnly).toString();
+    if (withMarkers && !(withOnCopyOnly && IsHiddenLine(line)))
         clearMarkersInPlace(out);
     return out;
 }
@@ -143,7 +154,7 @@ void appendLE(QByteArray &out, quint32 value, int bytes)
 QStringList DecodeECopyLines(const QByteArray &bytes)
 {
     QStringList lines;
-    forEachLine(fromCp1250(bytes), [&lines](QStringView line) { lines.append(line.toString()); });
+    forEachLine(bytes, fromCp1250(bytes), [&lines](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 
@@ -177,7 +188,11 @@ bool ECopyHasAttributes(const QByteArray &bytes, bool cacheFile)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const TReportFileHeader header = ParseReportFileHeader(buffer);
+    return HeaderHasAttributes(ParseReportFileHeader(buffer));
+}
+
+bool HeaderHasAttributes(const TReportFileHeader &header)
+{
     return TVersion::fromString(header.ECopyVersion) >= TVersion::fromString(QLatin1String(AttributeECopyVersion));
 }
 
@@ -202,14 +217,49 @@ QStringList FilterECopyBytes(const QByteArray &bytes, bool cacheFile, bool withM
     if (!attributes)
         return FilterECopyLines(DecodeECopyLines(bytes), false, withMarkers, withOnCopyOnly);
     // Decoded once, each line cut straight to its text.
-    const QString text = fromCp1250(bytes);
     QStringList lines;
     qsizetype bound = -1;
-    forEachLine(text, [&](QStringView line) {
+    forEachLine(bytes, fromCp1250(bytes), [&](QStringView line) {
         if (bound < 0)
             bound = line.size();
         lines.append(filterLine(line, bound, withMarkers, withOnCopyOnly));
     });
+    return lines;
+}
+
+// ---- compact line list ----
+
+TECopyLines::TECopyLines(const QByteArray &bytes, bool hasAttributes) : m_text(fromCp1250(bytes))
+{
+    qsizetype bound = -1;
+    forEachLine(bytes, m_text, [&](QStringView line) {
+        if (bound < 0)
+            bound = line.size();
+        append(hasAttributes ? filteredText(line, bound, false) : line);
+    });
+}
+
+TECopyLines::TECopyLines(const QStringList &lines) : m_text(lines.join(QString()))
+{
+    m_spans.reserve(lines.size());
+    qsizetype from = 0;
+    for (const QString &line : lines) {
+        m_spans.append({from, line.size()});
+        from += line.size();
+    }
+}
+
+void TECopyLines::append(QStringView line)
+{
+    m_spans.append({line.isNull() ? 0 : line.data() - m_text.constData(), line.size()});
+}
+
+QStringList TECopyLines::toStringList() const
+{
+    QStringList lines;
+    lines.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        lines.append((*this)[i].toString());
     return lines;
 }
 
@@ -235,13 +285,13 @@ QString ParseFromCenter(const QString &text, QChar openChar, QChar closeChar)
     return text.mid(open + 1, close - open).trimmed();
 }
 
-QString CopyLine(const QString &text, QChar begin, QChar end)
+QString CopyLine(QStringView text, QChar begin, QChar end)
 {
     const qsizetype b = text.indexOf(begin);
     const qsizetype e = text.indexOf(end);
     if (b < 0 || e <= b)
         return QString();
-    return text.mid(b + 1, e - b - 1);
+    return text.mid(b + 1, e - b - 1).toString();
 }
 
 bool IsTotalEmpty(const QString &text)

@@ -5,6 +5,7 @@
 //
 // Lines are decoded from Windows-1250 once per file; every helper works on the decoded text.
 
+#include "archive/fileheader.h"
 #include "archive/fmrecord.h"
 
 #include <QByteArray>
@@ -68,6 +69,8 @@ bool IsHiddenLine(QStringView line);
 // when the header's electronic-copy version is at least 1.00.400. Raises velmor::Exception
 // (header) or EConvertError (version) when a non-cache file has no readable header.
 bool ECopyHasAttributes(const QByteArray &bytes, bool cacheFile);
+// The same for a header already read. Raises EConvertError for an unreadable version.
+bool HeaderHasAttributes(const TReportFileHeader &header);
 
 // The line list of a file's bytes: without attributes the lines as they are; with them each
 // line replaced by its text (bounded by the length of line 0). withMarkers passes the lines
@@ -76,6 +79,43 @@ bool ECopyHasAttributes(const QByteArray &bytes, bool cacheFile);
 QStringList FilterECopyBytes(const QByteArray &bytes, bool cacheFile, bool withMarkers, bool withOnCopyOnly);
 // The same for lines already decoded.
 QStringList FilterECopyLines(QStringList lines, bool hasAttributes, bool withMarkers, bool withOnCopyOnly);
+
+// The lines FilterECopyBytes gives without cleaning or hidden lines kept whole, held
+// compactly: the file decoded once into one text, each line a span of it. Loading a file
+// this way makes no string per line, and a text can be searched for in the whole file.
+class TECopyLines
+{
+public:
+    TECopyLines() = default;
+    // A file's bytes; hasAttributes as ECopyHasAttributes tells.
+    TECopyLines(const QByteArray &bytes, bool hasAttributes);
+    // Lines already filtered.
+    explicit TECopyLines(const QStringList &lines);
+
+    qsizetype size() const { return m_spans.size(); }
+    QStringView operator[](qsizetype i) const
+    {
+        return QStringView(m_text).mid(m_spans[i].from, m_spans[i].length);
+    }
+    // Empty outside the list.
+    QStringView at(qsizetype i) const { return i >= 0 && i < size() ? (*this)[i] : QStringView(); }
+    // The text the lines are spans of, and where a line's span begins in it. Between two
+    // lines the text may hold what the filter left out (an attribute, a line end).
+    QStringView text() const { return m_text; }
+    qsizetype offset(qsizetype i) const { return m_spans[i].from; }
+    QStringList toStringList() const;
+
+private:
+    struct Span
+    {
+        qsizetype from;
+        qsizetype length;
+    };
+    void append(QStringView line);
+
+    QString m_text;
+    QList<Span> m_spans;
+};
 
 // ---- text helpers ----
 
@@ -87,7 +127,7 @@ QString ClearMarkers(const QString &line);
 QString ParseFromCenter(const QString &text, QChar openChar, QChar closeChar);
 // The text between the first `begin` and the first `end` after it (both excluded); empty
 // when either is missing.
-QString CopyLine(const QString &text, QChar begin, QChar end);
+QString CopyLine(QStringView text, QChar begin, QChar end);
 // A total that the device printed as "-" (or with a dash) stands for no value.
 bool IsTotalEmpty(const QString &text);
 // Each byte decoded on its own as Windows-1250.

@@ -8,9 +8,14 @@ namespace velmor {
 
 namespace {
 
-QString lineAt(const QStringList &lines, int index)
+QStringView lineAt(const QStringList &lines, int index)
 {
-    return index >= 0 && index < lines.size() ? lines[index] : QString();
+    return index >= 0 && index < lines.size() ? QStringView(lines[index]) : QStringView();
+}
+
+QStringView lineAt(const TECopyLines &lines, int index)
+{
+    return lines.at(index);
 }
 
 bool isDigit(QChar c)
@@ -18,13 +23,13 @@ bool isDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-bool firstAmount(const QString &text, Currency &value, const TFormatSettings &fs)
+bool firstAmount(QStringView text, Currency &value, const TFormatSettings &fs)
 {
     return TryGetFirstCurr(text, value, true, fs);
 }
 
 // The run of digits, "," and "." right before `pos` reads as an amount.
-bool amountBefore(const QString &text, qsizetype pos, const TFormatSettings &fs)
+bool amountBefore(QStringView text, qsizetype pos, const TFormatSettings &fs)
 {
     qsizetype begin = pos;
     while (begin > 0 && (isDigit(text[begin - 1]) || text[begin - 1] == QLatin1Char(',')
@@ -35,10 +40,47 @@ bool amountBefore(const QString &text, qsizetype pos, const TFormatSettings &fs)
 }
 
 // The first amount after the first space found from index `from` on.
-bool amountAfterSpace(const QString &text, qsizetype from, Currency &value, const TFormatSettings &fs)
+bool amountAfterSpace(QStringView text, qsizetype from, Currency &value, const TFormatSettings &fs)
 {
     const qsizetype space = text.indexOf(QLatin1Char(' '), qMin(from, text.size()));
     return space >= 0 && firstAmount(text.mid(space + 1), value, fs);
+}
+
+// Whether the upper-cased text contains `upper`, whose one Polish letter is `letter` (upper
+// case). Only that letter and its lower case upper-case to it, so a text holding neither is
+// passed over without being upper-cased.
+bool upperContains(QStringView text, QStringView upper, QChar letter)
+{
+    if (!text.contains(letter) && !text.contains(letter.toLower()))
+        return false;
+    return text.toString().toUpper().contains(upper);
+}
+
+template <typename Lines>
+Currency receiptItemTotal(const Lines &lines, int index, const TFormatSettings &fs)
+{
+    Currency total;
+    if (TryExtractTotal(lineAt(lines, index), total, fs) || TryExtractTotal(lineAt(lines, index - 1), total, fs))
+        return total;
+    return GetLastCurrDef(lineAt(lines, index + 1), Currency(), fs);
+}
+
+template <typename Lines>
+Currency ticketItemTotal(const Lines &lines, int index, const TFormatSettings &fs)
+{
+    Currency total;
+    if (!TryExtractTotal(lineAt(lines, index), total, fs))
+        return Currency();
+    for (int i = index + 1; i < lines.size(); ++i) {
+        const QStringView line = lineAt(lines, i);
+        if (line.contains(marker::ItemAmount))
+            break;
+        if (upperContains(line, u"WARTO\u015A\u0106", QChar(0x015A))) {
+            total = GetLastCurrDef(line, total, fs);
+            break;
+        }
+    }
+    return total;
 }
 
 } // namespace
@@ -78,9 +120,9 @@ TReceiptItem *TReceipt::Items(int i)
 
 // ---------------------------------------------------------------- item lines
 
-bool ContainsQuantity(const QString &line, const TFormatSettings &fs)
+bool ContainsQuantity(QStringView line, const TFormatSettings &fs)
 {
-    const QString t = line.trimmed();
+    const QStringView t = line.trimmed();
     if (!t.contains(marker::ItemName))
         return t.indexOf(marker::ItemAmount) > 0;
     if (t.contains(marker::ItemAmount))
@@ -89,9 +131,9 @@ bool ContainsQuantity(const QString &line, const TFormatSettings &fs)
     return star > 0 && amountBefore(t, star, fs);
 }
 
-bool TryExtractQuantity(const QString &line, Currency &quantity, const TFormatSettings &fs)
+bool TryExtractQuantity(QStringView line, Currency &quantity, const TFormatSettings &fs)
 {
-    const QString t = line.trimmed();
+    const QStringView t = line.trimmed();
     const qsizetype name = t.indexOf(marker::ItemName);
     if (name >= 0) {
         const bool coded = name + 1 < t.size() && t[name + 1] == QLatin1Char('K');
@@ -105,7 +147,7 @@ bool TryExtractQuantity(const QString &line, Currency &quantity, const TFormatSe
     return firstAmount(t, quantity, fs);
 }
 
-Currency ExtractQuantity(const QString &line, const TFormatSettings &fs)
+Currency ExtractQuantity(QStringView line, const TFormatSettings &fs)
 {
     Currency q;
     if (!TryExtractQuantity(line, q, fs))
@@ -113,39 +155,34 @@ Currency ExtractQuantity(const QString &line, const TFormatSettings &fs)
     return q;
 }
 
-bool TryExtractTotal(const QString &line, Currency &total, const TFormatSettings &fs)
+bool TryExtractTotal(QStringView line, Currency &total, const TFormatSettings &fs)
 {
-    const QString t = line.trimmed();
+    const QStringView t = line.trimmed();
     const qsizetype amount = t.indexOf(marker::ItemAmount);
     return amount >= 0 && firstAmount(t.mid(amount + 1), total, fs);
 }
 
 Currency ExtractReceiptItemTotal(const QStringList &lines, int index, const TFormatSettings &fs)
 {
-    Currency total;
-    if (TryExtractTotal(lineAt(lines, index), total, fs) || TryExtractTotal(lineAt(lines, index - 1), total, fs))
-        return total;
-    return GetLastCurrDef(lineAt(lines, index + 1), Currency(), fs);
+    return receiptItemTotal(lines, index, fs);
+}
+
+Currency ExtractReceiptItemTotal(const TECopyLines &lines, int index, const TFormatSettings &fs)
+{
+    return receiptItemTotal(lines, index, fs);
 }
 
 Currency ExtractTicketItemTotal(const QStringList &lines, int index, const TFormatSettings &fs)
 {
-    Currency total;
-    if (!TryExtractTotal(lineAt(lines, index), total, fs))
-        return Currency();
-    for (int i = index + 1; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        if (line.contains(marker::ItemAmount))
-            break;
-        if (line.toUpper().contains(QStringLiteral("WARTOŚĆ"))) {
-            total = GetLastCurrDef(line, total, fs);
-            break;
-        }
-    }
-    return total;
+    return ticketItemTotal(lines, index, fs);
 }
 
-QString ExtractInvoicePTU(const QString &line, int amountPos)
+Currency ExtractTicketItemTotal(const TECopyLines &lines, int index, const TFormatSettings &fs)
+{
+    return ticketItemTotal(lines, index, fs);
+}
+
+QString ExtractInvoicePTU(QStringView line, int amountPos)
 {
     const int end = amountPos - 3;
     if (end < 0 || end >= line.size())
@@ -153,18 +190,18 @@ QString ExtractInvoicePTU(const QString &line, int amountPos)
     const qsizetype space = line.lastIndexOf(QLatin1Char(' '), end);
     if (space < 0)
         return QString();
-    const QString label = line.mid(space + 1, end - space);
-    return label == QLatin1String("ZW") ? QStringLiteral("ZW. ") : label;
+    const QStringView label = line.mid(space + 1, end - space);
+    return label == QLatin1String("ZW") ? QStringLiteral("ZW. ") : label.toString();
 }
 
-void ExtractPTUSaleData(const QString &line, TReceipt &receipt, const TFormatSettings &fs)
+void ExtractPTUSaleData(QStringView line, TReceipt &receipt, const TFormatSettings &fs)
 {
     const QChar letter = line.size() > 7 ? line[7] : QChar();
     const int index = letter.unicode() < 128 ? TaxIndex(char(letter.unicode())) : -1;
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     if (index < 0) {
         Currency v;
-        if (line.toUpper().contains(QStringLiteral("SP.NIE PODLEGAJĄCA PTU:")) && colon >= 0
+        if (upperContains(line, u"SP.NIE PODLEGAJ\u0104CA PTU:", QChar(0x0104)) && colon >= 0
             && firstAmount(line.mid(colon + 1), v, fs))
             receipt.SaleWithoutTax = v;
         return;
@@ -174,7 +211,7 @@ void ExtractPTUSaleData(const QString &line, TReceipt &receipt, const TFormatSet
     const qsizetype ptu = line.indexOf(QLatin1String("PTU"));
     Currency v;
     if (colon >= 0 && ptu > colon) {
-        if (firstAmount(line.mid(colon + 1, ptu - colon - 1).remove(QLatin1Char(' ')), v, fs))
+        if (firstAmount(line.mid(colon + 1, ptu - colon - 1).toString().remove(QLatin1Char(' ')), v, fs))
             receipt.SaleInPTU[k] = v;
     } else if (colon >= 0 && firstAmount(line.mid(colon + 1), v, fs)) {
         receipt.SaleInPTU[k] = v;
@@ -183,19 +220,18 @@ void ExtractPTUSaleData(const QString &line, TReceipt &receipt, const TFormatSet
         receipt.TaxRates[k] = v;
 }
 
-QString ContainsTaxPayerId(const QString &line)
+QString ContainsTaxPayerId(QStringView line)
 {
-    QString collected;
+    // The digits and dashes collected so far are the run from `from` on.
+    qsizetype from = 0;
     int digits = 0;
-    for (QChar c : line) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
         if (isDigit(c)) {
-            collected += c;
             if (++digits == 10)
-                return collected;
-        } else if (c == QLatin1Char('-')) {
-            collected += c;
-        } else {
-            collected.clear();
+                return line.mid(from, i - from + 1).toString();
+        } else if (c != QLatin1Char('-')) {
+            from = i + 1;
             digits = 0;
         }
     }

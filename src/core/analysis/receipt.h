@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <array>
 #include <functional>
 
@@ -146,28 +147,34 @@ struct TReceiptWalkResult
 
 // ---- item-line helpers ----
 
+class TECopyLines;
+
 // Whether an item line holds a quantity (see TryExtractQuantity for where it stands).
-bool ContainsQuantity(const QString &line, const TFormatSettings &fs = TFormatSettings::system());
+bool ContainsQuantity(QStringView line, const TFormatSettings &fs = TFormatSettings::system());
 // The quantity of an item line; false when it has none.
-bool TryExtractQuantity(const QString &line, Currency &quantity, const TFormatSettings &fs = TFormatSettings::system());
+bool TryExtractQuantity(QStringView line, Currency &quantity, const TFormatSettings &fs = TFormatSettings::system());
 // Raises EConvertError("Brak ilości") when the line has none.
-Currency ExtractQuantity(const QString &line, const TFormatSettings &fs = TFormatSettings::system());
+Currency ExtractQuantity(QStringView line, const TFormatSettings &fs = TFormatSettings::system());
 // The first amount after "¨"; false when the line has no "¨" or no amount after it.
-bool TryExtractTotal(const QString &line, Currency &total, const TFormatSettings &fs = TFormatSettings::system());
+bool TryExtractTotal(QStringView line, Currency &total, const TFormatSettings &fs = TFormatSettings::system());
 // The total of a receipt item line: after "¨" on the line, else on the line above, else the
 // last amount of the line below (0 when none). Lines outside the list count as empty.
 Currency ExtractReceiptItemTotal(const QStringList &lines, int index,
+                                 const TFormatSettings &fs = TFormatSettings::system());
+Currency ExtractReceiptItemTotal(const TECopyLines &lines, int index,
                                  const TFormatSettings &fs = TFormatSettings::system());
 // The total of a ticket item line: after "¨", replaced by the last amount of a following
 // "WARTOŚĆ" line met before the next "¨" line.
 Currency ExtractTicketItemTotal(const QStringList &lines, int index,
                                 const TFormatSettings &fs = TFormatSettings::system());
+Currency ExtractTicketItemTotal(const TECopyLines &lines, int index,
+                                const TFormatSettings &fs = TFormatSettings::system());
 // The tax label of an invoice item: the word that ends at index amountPos - 3, amountPos
 // being the index of the "¨"; "ZW" becomes "ZW. ". Empty when there is none.
-QString ExtractInvoicePTU(const QString &line, int amountPos);
+QString ExtractInvoicePTU(QStringView line, int amountPos);
 // Reads a tax-rate summary line ("‘") into the receipt's per-letter figures.
-void ExtractPTUSaleData(const QString &line, TReceipt &receipt, const TFormatSettings &fs = TFormatSettings::system());
+void ExtractPTUSaleData(QStringView line, TReceipt &receipt, const TFormatSettings &fs = TFormatSettings::system());
 // The first run of ten digits (dashes allowed between them) in the line, or empty.
-QString ContainsTaxPayerId(const QString &line);
+QString ContainsTaxPayerId(QStringView line);
 
 } // namespace velmor

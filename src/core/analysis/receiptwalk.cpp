@@ -6,7 +6,11 @@
 #include "common/valuehelpers.h"
 #include "reports/taxtext.h"
 
+#include <QStringMatcher>
+
+#include <array>
 #include <limits>
+#include <span>
 
 namespace velmor {
 
@@ -105,6 +109,7 @@ enum LineFlag : quint32 {
     fBuyerNip = 1u << 20,
     fSellerNip = 1u << 21,
     fTenDigits = 1u << 22,
+    fText = 1u << 23, // holds the searched text
 };
 
 quint32 markFlag(char16_t c)
@@ -128,43 +133,78 @@ quint32 markFlag(char16_t c)
     }
 }
 
-quint32 LineFlags(const QString &line)
+// The long s, which compares equal to "s" when letter case is ignored.
+constexpr char16_t LongS = 0x017F;
+
+// The texts the walk looks for on every line.
+constexpr QStringView StornoText = u"## STORNO ##";
+constexpr QStringView DiscountText = u"RABAT ";
+constexpr QStringView SurchargeText = u"DOP\u0141ATA";
+constexpr QStringView IssueDateText = u"Data wystawienia:";
+constexpr QStringView SaleDateText = u"Data sprzeda\u017Cy  :";
+constexpr QStringView InvoiceTitleText = u"F A K T U R A";
+constexpr QStringView BuyerNipText = u"N I P   n a b y w c y : ";
+constexpr QStringView SellerNipText = u"NIP: ";
+constexpr QStringView SumaPtuText = u"SUMA PTU"; // letter case ignored
+
+// The texts the walk looks for that begin at the start of `rest`. Their second characters
+// are compared first, as most candidates differ there.
+quint32 phraseFlags(QStringView rest)
+{
+    const auto flag = [rest](QStringView text, quint32 f) {
+        return rest.size() >= text.size() && rest[1] == text[1] && rest.startsWith(text) ? f : 0;
+    };
+    // Only "u" and "U" compare equal to "u" when letter case is ignored.
+    const auto sumaPtu = [rest]() -> quint32 {
+        const bool u = rest.size() >= SumaPtuText.size()
+                       && (rest[1] == QLatin1Char('u') || rest[1] == QLatin1Char('U'));
+        return u && rest.startsWith(SumaPtuText, Qt::CaseInsensitive) ? quint32(fSumaPtu) : 0u;
+    };
+    switch (rest.front().unicode()) {
+    case '#': return flag(StornoText, fStorno);
+    case 'R': return flag(DiscountText, fDiscountLine);
+    case 'D': return flag(SurchargeText, fDiscountLine) | flag(IssueDateText, fIssueDate) | flag(SaleDateText, fSaleDate);
+    case 'F': return flag(InvoiceTitleText, fInvoiceTitle);
+    case 'N': return flag(BuyerNipText, fBuyerNip) | flag(SellerNipText, fSellerNip);
+    case 'S':
+    case 's':
+    case LongS: return sumaPtu();
+    default: return 0;
+    }
+}
+
+// ASCII characters by what the flags need of them.
+enum AsciiKind : quint8 { akOther, akDigit, akPhraseStart };
+
+constexpr std::array<quint8, 128> asciiKinds()
+{
+    std::array<quint8, 128> kinds{};
+    for (char c = '0'; c <= '9'; ++c)
+        kinds[std::size_t(c)] = akDigit;
+    for (char c : {'#', 'R', 'D', 'F', 'N', 'S', 's'})
+        kinds[std::size_t(c)] = akPhraseStart;
+    return kinds;
+}
+constexpr std::array<quint8, 128> AsciiKinds = asciiKinds();
+
+// Markers are the only characters above ASCII that matter, and a text looked for is tested
+// only where its first character stands, so each character costs a table look-up.
+quint32 LineFlags(QStringView line)
 {
     quint32 flags = 0;
     int digits = 0;
-    // Pairs of characters that open the texts looked for, so most lines need no search.
-    bool ra = false, dO = false, da = false, fSpace = false, su = false, nSpace = false, ni = false, hashes = false;
-    char16_t prev = 0;
-    for (const QChar ch : line) {
-        const char16_t c = ch.unicode();
-        if (c >= '0' && c <= '9') {
+    for (qsizetype k = 0; k < line.size(); ++k) {
+        const char16_t c = line[k].unicode();
+        if (c >= 0x80) {
+            flags |= c == LongS ? phraseFlags(line.mid(k)) : markFlag(c);
+        } else if (AsciiKinds[c] == akDigit) {
             ++digits;
-        } else if (c >= 0x80) {
-            flags |= markFlag(c);
-        } else {
-            ra = ra || (prev == 'R' && c == 'A');
-            dO = dO || (prev == 'D' && c == 'O');
-            da = da || (prev == 'D' && c == 'a');
-            fSpace = fSpace || (prev == 'F' && c == ' ');
-            su = su || ((prev | 0x20) == 's' && (c | 0x20) == 'u');
-            nSpace = nSpace || (prev == 'N' && c == ' ');
-            ni = ni || (prev == 'N' && c == 'I');
-            hashes = hashes || (prev == '#' && c == '#');
+        } else if (AsciiKinds[c] == akPhraseStart) {
+            flags |= phraseFlags(line.mid(k));
         }
-        prev = c;
     }
-    const auto has = [&line](bool gate, QStringView text, quint32 flag,
-                             Qt::CaseSensitivity cs = Qt::CaseSensitive) -> quint32 {
-        return gate && line.contains(text, cs) ? flag : 0;
-    };
     if (digits >= 10)
         flags |= fTenDigits;
-    flags |= has(hashes, u"## STORNO ##", fStorno);
-    flags |= has(ra, u"RABAT ", fDiscountLine) | has(dO, u"DOP\u0141ATA", fDiscountLine);
-    flags |= has(da, u"Data wystawienia:", fIssueDate) | has(da, u"Data sprzeda\u017Cy  :", fSaleDate);
-    flags |= has(fSpace, u"F A K T U R A", fInvoiceTitle);
-    flags |= has(su, u"SUMA PTU", fSumaPtu, Qt::CaseInsensitive);
-    flags |= has(nSpace, u"N I P   n a b y w c y : ", fBuyerNip) | has(ni, u"NIP: ", fSellerNip);
     return flags;
 }
 
@@ -174,42 +214,45 @@ const TDateTime LatestDate = *TDateTime::encode(9999, 12, 31, 23, 59, 59, 999);
 class TReceiptWalker
 {
 public:
-    TReceiptWalker(const QStringList &lines, const TSearchRec &search, const QString &fileName,
+    TReceiptWalker(const TECopyLines &lines, const TSearchRec &search, const QString &fileName,
                    const TAddRcpSummary &summary, const TAddRcpData &hit, TReceipt &receipt, QStringList *out,
                    const TFormatSettings &fs)
         : L(lines), S(search), FileName(fileName), Summary(summary), Hit(hit), R(receipt), Out(out), FS(fs)
     {
+        for (int k = 0; k < S.Items.Count(); ++k)
+            FGoodNames.append(S.Items.GetItem(k)->Name.toUpper());
     }
 
     TReceiptWalkResult Run();
 
 private:
-    QString at(qsizetype i) const { return i >= 0 && i < L.size() ? L[i] : QString(); }
+    QStringView at(qsizetype i) const { return L.at(i); }
     bool has(qsizetype i, quint32 flag) const { return i >= 0 && i < F.size() && (F[i] & flag); }
     bool printoutRangeOpen() const { return S.PrintoutNoFrom == -1 && S.PrintoutNoTo == -1; }
     bool docRangeOpen() const { return S.DocNoFrom == -1 && S.DocNoTo == -1; }
     bool datesOpen() const { return S.PrintoutDateFrom.isNull() && S.PrintoutDateTo.isNull(); }
 
-    bool Line(int i, const QString &line);
+    void MarkText();
+    bool Line(int i, QStringView line);
     bool EndOfDocument(int i);
     bool Passes() const;
     void Report();
     void ClearDocument();
-    void InsideDocument(int i, const QString &line);
-    void ItemLines(int i, const QString &line, bool pendingLetter);
-    Currency ItemTotal(int i, const QString &line) const;
+    void InsideDocument(int i, QStringView line);
+    void ItemLines(int i, QStringView line, bool pendingLetter);
+    Currency ItemTotal(int i, QStringView line) const;
     void AddItem(const QString &ptu, Currency total, Currency quantity);
     void MatchItems(int i);
-    void Discount(int i, const QString &line);
-    void Totals(int i, const QString &line);
-    void TaxPayer(int i, const QString &line);
-    void NumberTime(int i, const QString &line);
-    void DocumentNumber(int i, const QString &line);
+    void Discount(int i, QStringView line);
+    void Totals(int i, QStringView line);
+    void TaxPayer(int i, QStringView line);
+    void NumberTime(int i, QStringView line);
+    void DocumentNumber(int i, QStringView line);
     void DateRange(int i);
     int StartType(int i) const;
     void Start(int i);
 
-    const QStringList &L;
+    const TECopyLines &L;
     QList<quint32> F; // LineFlags of every line
     const TSearchRec &S;
     const QString &FileName;
@@ -233,6 +276,7 @@ private:
     Currency FSubtotal;
     bool FDiscountPending = false;
     QList<int> FHits;
+    QStringList FGoodNames; // the goods looked for, upper-cased
     QStringList FMatchedNames;
     bool FPrintoutMatched = false, FDocNoMatched = false, FDateMatched = false, FTextMatched = false,
          FPTUMatched = false, FAnyGood = false, FStornoMatched = false, FDiscountMatched = false,
@@ -247,8 +291,10 @@ TReceiptWalkResult TReceiptWalker::Run()
     F.resize(L.size());
     for (qsizetype i = 0; i < L.size(); ++i)
         F[i] = LineFlags(L[i]);
+    if (!S.Text.isEmpty())
+        MarkText();
     for (int i = 0; i < L.size(); ++i) {
-        const QString &line = L[i];
+        const QStringView line = L[i];
         if (line.size() <= 10)
             continue;
         try {
@@ -267,8 +313,24 @@ TReceiptWalkResult TReceiptWalker::Run()
     return FResult;
 }
 
+// Flags the lines that hold the searched text, found in one search of the whole file: a
+// match counts for a line when it lies within the line's text.
+void TReceiptWalker::MarkText()
+{
+    const QStringMatcher matcher(S.Text);
+    const QStringView text = L.text();
+    const qsizetype length = S.Text.size();
+    qsizetype i = 0;
+    for (qsizetype at = matcher.indexIn(text); at >= 0 && i < L.size(); at = matcher.indexIn(text, at + 1)) {
+        while (i < L.size() && L.offset(i) + L[i].size() < at + length)
+            ++i;
+        if (i < L.size() && L.offset(i) <= at)
+            F[i] |= fText;
+    }
+}
+
 // True when the walk ends here.
-bool TReceiptWalker::Line(int i, const QString &line)
+bool TReceiptWalker::Line(int i, QStringView line)
 {
     if (FEndPending && has(i, fEnd) && EndOfDocument(i))
         return true;
@@ -331,7 +393,7 @@ void TReceiptWalker::ClearDocument()
     FSubtotal = Currency();
 }
 
-void TReceiptWalker::InsideDocument(int i, const QString &line)
+void TReceiptWalker::InsideDocument(int i, QStringView line)
 {
     const bool pendingAmount = FPendingAmount;
     const bool pendingLetter = FPendingLetter;
@@ -354,12 +416,12 @@ void TReceiptWalker::InsideDocument(int i, const QString &line)
         if (unique < 0)
             unique = line.indexOf(marker::UniqueNo);
         FEndPending = true;
-        R.UniqueNo = line.mid(unique + 2).trimmed();
+        R.UniqueNo = line.mid(unique + 2).trimmed().toString();
     }
     if (f & fIssueDate)
-        R.Timestamp = MyStrToDate(line.mid(line.indexOf(QLatin1String("Data wystawienia:")) + 17).trimmed());
+        R.Timestamp = MyStrToDate(line.mid(line.indexOf(IssueDateText) + 17).trimmed());
     if (f & fSaleDate)
-        R.SaleDate = MyStrToDate(line.mid(line.indexOf(QStringView(u"Data sprzeda\u017Cy  :")) + 17).trimmed());
+        R.SaleDate = MyStrToDate(line.mid(line.indexOf(SaleDateText) + 17).trimmed());
     if (f & fStorno) {
         R.HasStorno = true;
         FStornoMatched = true;
@@ -370,8 +432,8 @@ void TReceiptWalker::InsideDocument(int i, const QString &line)
     if (f & fDiscountLine)
         Discount(i, line);
     if (Out)
-        Out->append(line);
-    if (!S.Text.isEmpty() && line.contains(S.Text)) {
+        Out->append(line.toString());
+    if (!S.Text.isEmpty() && (f & fText)) {
         FTextMatched = true;
         FHits.append(i);
     }
@@ -381,14 +443,14 @@ void TReceiptWalker::InsideDocument(int i, const QString &line)
 }
 
 // Tests 9 to 11: the tax letter of an invoice item, a new item line, and the goods filter.
-void TReceiptWalker::ItemLines(int i, const QString &line, bool pendingLetter)
+void TReceiptWalker::ItemLines(int i, QStringView line, bool pendingLetter)
 {
     const qsizetype amount = has(i, fAmount) ? line.indexOf(marker::ItemAmount) : -1;
     if (pendingLetter && amount >= 0)
         AddItem(ExtractInvoicePTU(line, int(amount)), Currency(), Currency());
     if (has(i, fName)) {
         const qsizetype name = line.indexOf(marker::ItemName);
-        FItemName = line.mid(1, qMax<qsizetype>(0, name - 1));
+        FItemName = line.mid(1, qMax<qsizetype>(0, name - 1)).toString();
         FItemLine = i;
         if (S.DocumentType & DOC_TYPE_ALL_RECEIPTS_) {
             if (amount < 0)
@@ -402,7 +464,7 @@ void TReceiptWalker::ItemLines(int i, const QString &line, bool pendingLetter)
     MatchItems(i);
 }
 
-Currency TReceiptWalker::ItemTotal(int i, const QString &line) const
+Currency TReceiptWalker::ItemTotal(int i, QStringView line) const
 {
     if (FDocType == DOC_TYPE_INVOICE || FDocType == DOC_TYPE_PHARMACY_INVOICE)
         return GetLastCurrDef(line, Currency(), FS);
@@ -423,10 +485,10 @@ void TReceiptWalker::MatchItems(int i)
 {
     for (int index : std::as_const(FAdded)) {
         const TReceiptItem &item = *R.Items(index);
-        const QString name = item.Name.toUpper();
+        const QString name = FGoodNames.isEmpty() ? QString() : item.Name.toUpper();
         for (int k = 0; k < S.Items.Count(); ++k) {
             const TItem &good = *S.Items.GetItem(k);
-            const QString goodName = good.Name.toUpper();
+            const QString &goodName = FGoodNames.at(k);
             if (!name.contains(goodName) || !(good.PTU.isEmpty() || good.PTU == item.PTU))
                 continue;
             if (S.AllItems) {
@@ -444,7 +506,7 @@ void TReceiptWalker::MatchItems(int i)
     }
 }
 
-void TReceiptWalker::Discount(int i, const QString &line)
+void TReceiptWalker::Discount(int i, QStringView line)
 {
     R.HasDiscount = true;
     FDiscountMatched = true;
@@ -453,10 +515,10 @@ void TReceiptWalker::Discount(int i, const QString &line)
     const qsizetype mark = line.indexOf(marker::Discount);
     if (mark < 0)
         return;
-    const QString rest = line.mid(mark + 1).trimmed();
+    const QStringView rest = line.mid(mark + 1).trimmed();
     Currency amount = rest.contains(QLatin1Char('%')) ? Currency() : GetFirstCurrDef(rest, Currency(), FS);
-    const QString above = at(i - 1);
-    const QString below = at(i + 1);
+    const QStringView above = at(i - 1);
+    const QStringView below = at(i + 1);
     const auto difference = [&] {
         return subSaturated(GetLastCurrDef(below, Currency(), FS), GetLastCurrDef(above, Currency(), FS));
     };
@@ -475,7 +537,7 @@ void TReceiptWalker::Discount(int i, const QString &line)
             amount = difference();
     } else if (below.contains(QLatin1String("Razem Po Rabacie"))) {
         amount = difference();
-    } else if (QString(above).remove(QLatin1Char(' ')).contains(QLatin1String("Razem"))) {
+    } else if (above.toString().remove(QLatin1Char(' ')).contains(QLatin1String("Razem"))) {
         FSubtotal = GetLastCurrDef(above, Currency(), FS);
     }
     if (FDiscountPending && !amount.isZero() && R.Count() > 0)
@@ -483,7 +545,7 @@ void TReceiptWalker::Discount(int i, const QString &line)
 }
 
 // Tests 12 to 16: tax summary, total tax, totals and hash.
-void TReceiptWalker::Totals(int i, const QString &line)
+void TReceiptWalker::Totals(int i, QStringView line)
 {
     const quint32 f = F[i];
     if (f & fTaxSummary)
@@ -494,12 +556,12 @@ void TReceiptWalker::Totals(int i, const QString &line)
         const qsizetype invoiceTotal = line.indexOf(marker::InvoiceTotal);
         const qsizetype space = invoiceTotal > 0 ? line.lastIndexOf(QLatin1Char(' '), invoiceTotal - 1) : -1;
         R.TotalTax = MyStrToCurrDef(line.mid(space + 1, invoiceTotal - space - 1), Currency(), FS);
-        const QString squeezed = QString(line).remove(QLatin1Char(' '));
+        const QString squeezed = line.toString().remove(QLatin1Char(' '));
         R.Total = squeezed.startsWith(marker::InvoiceTotal) ? GetLastCurrDef(squeezed, R.Total, FS)
                                                             : GetFirstCurrDef(squeezed, R.Total, FS);
     }
     if (f & fReceiptTotal) {
-        R.Total = GetLastCurrDef(QString(line).remove(QLatin1Char(' ')), R.Total, FS);
+        R.Total = GetLastCurrDef(line.toString().remove(QLatin1Char(' ')), R.Total, FS);
         if (FDiscountPending && !FSubtotal.isZero())
             TDailyReportExtractor::ApplyReceiptDiscount(R, subSaturated(R.Total, FSubtotal));
         FSubtotal = itemSum(R);
@@ -509,7 +571,7 @@ void TReceiptWalker::Totals(int i, const QString &line)
 }
 
 // Tests 17 to 19: buyer's tax number, number and time line.
-void TReceiptWalker::TaxPayer(int i, const QString &line)
+void TReceiptWalker::TaxPayer(int i, QStringView line)
 {
     const auto taxNumberIn = [&](int at) {
         if (!has(i, fTenDigits))
@@ -530,7 +592,7 @@ void TReceiptWalker::TaxPayer(int i, const QString &line)
         NumberTime(i, line);
     }
     if (has(i, fBuyerNip) && i + 1 < L.size()) {
-        R.TaxPayerId = QString(L[i + 1]).remove(QLatin1Char(' '));
+        R.TaxPayerId = L[i + 1].toString().remove(QLatin1Char(' '));
         if (S.TaxPayerId) {
             FTaxPayerMatched = true;
             FHits.append(i + 1);
@@ -538,11 +600,11 @@ void TReceiptWalker::TaxPayer(int i, const QString &line)
     }
 }
 
-void TReceiptWalker::NumberTime(int i, const QString &line)
+void TReceiptWalker::NumberTime(int i, QStringView line)
 {
-    const QString time = line.mid(line.indexOf(marker::NumberTime) + 1).trimmed();
+    const QStringView time = line.mid(line.indexOf(marker::NumberTime) + 1).trimmed();
     if (time.size() > 15) {
-        R.Timestamp = MyStrToDateTime(time, R.Timestamp);
+        R.Timestamp = MyStrToDateTime(time.toString(), R.Timestamp);
     } else {
         try {
             R.Timestamp = TDateTime(R.Timestamp.value() + MyStrToTime(time).value());
@@ -555,7 +617,7 @@ void TReceiptWalker::NumberTime(int i, const QString &line)
     DateRange(i);
 }
 
-void TReceiptWalker::DocumentNumber(int i, const QString &line)
+void TReceiptWalker::DocumentNumber(int i, QStringView line)
 {
     int number = StrToIntDef(CopyLine(line, QLatin1Char('F'), marker::DocNoEnd));
     if (number == 0)
@@ -608,23 +670,23 @@ int TReceiptWalker::StartType(int i) const
         default: return invoice(true);
         }
     };
-    static const QList<int> Any = {DOC_TYPE_RECEIPT, DOC_TYPE_INVOICE, DOC_TYPE_PHARMACY_RECEIPT,
-                                   DOC_TYPE_PHARMACY_INVOICE, DOC_TYPE_TICKET_RECEIPT};
-    static const QList<int> Receipts = {DOC_TYPE_RECEIPT, DOC_TYPE_PHARMACY_RECEIPT, DOC_TYPE_TICKET_RECEIPT};
-    static const QList<int> Invoices = {DOC_TYPE_INVOICE, DOC_TYPE_PHARMACY_INVOICE};
-    QList<int> single{S.DocumentType};
-    const QList<int> *order = &Any;
+    static constexpr int Any[] = {DOC_TYPE_RECEIPT, DOC_TYPE_INVOICE, DOC_TYPE_PHARMACY_RECEIPT,
+                                  DOC_TYPE_PHARMACY_INVOICE, DOC_TYPE_TICKET_RECEIPT};
+    static constexpr int Receipts[] = {DOC_TYPE_RECEIPT, DOC_TYPE_PHARMACY_RECEIPT, DOC_TYPE_TICKET_RECEIPT};
+    static constexpr int Invoices[] = {DOC_TYPE_INVOICE, DOC_TYPE_PHARMACY_INVOICE};
+    const int single[] = {S.DocumentType};
+    std::span<const int> order = Any;
     switch (S.DocumentType) {
     case DOC_TYPE_RECEIPT:
     case DOC_TYPE_INVOICE:
     case DOC_TYPE_PHARMACY_RECEIPT:
     case DOC_TYPE_TICKET_RECEIPT:
-    case DOC_TYPE_PHARMACY_INVOICE: order = &single; break;
-    case DOC_TYPE_ALL_RECEIPTS_: order = &Receipts; break;
-    case DOC_TYPE_ALL_INVOICES: order = &Invoices; break;
+    case DOC_TYPE_PHARMACY_INVOICE: order = single; break;
+    case DOC_TYPE_ALL_RECEIPTS_: order = Receipts; break;
+    case DOC_TYPE_ALL_INVOICES: order = Invoices; break;
     default: break;
     }
-    for (int type : *order)
+    for (int type : order)
         if (test(type))
             return type;
     return 0;
@@ -640,8 +702,8 @@ void TReceiptWalker::Start(int i)
         FDocType = type;
         return;
     }
-    const QString next = at(i + 1);
-    const int printoutNo = StrToIntStrict(GetLastInt(has(i + 1, fInvoiceNo) ? next : at(i + 2)));
+    const QStringView next = at(i + 1);
+    const int printoutNo = StrToIntStrict(GetLastInt((has(i + 1, fInvoiceNo) ? next : at(i + 2)).toString()));
     if (!printoutRangeOpen()) {
         const int from = S.PrintoutNoFrom == -1 ? 0 : S.PrintoutNoFrom;
         const int to = S.PrintoutNoTo == -1 ? OpenUpperNumber : S.PrintoutNoTo;
@@ -660,7 +722,7 @@ void TReceiptWalker::Start(int i)
         first = i - 2;
     if (Out)
         for (int k = first; k <= i; ++k)
-            Out->append(L[k]);
+            Out->append(L[k].toString());
     FData = TRcpData{FileName, first, first, printoutNo, TDateTime(), 0, type};
     R.PrintoutNo = printoutNo;
 }
@@ -672,7 +734,7 @@ TReceiptWalkResult TDailyReportExtractor::ExtractReceipt(const TSearchRec &searc
                                                          const TAddRcpData &addRcpData, TReceipt &receipt,
                                                          QStringList *lines)
 {
-    const QStringList &fileLines = LoadFile(fileName);
+    const TECopyLines &fileLines = LoadCompact(fileName);
     return TReceiptWalker(fileLines, searchRec, fileName, addRcpSummary, addRcpData, receipt, lines, FFormat).Run();
 }
 

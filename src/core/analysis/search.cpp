@@ -284,11 +284,15 @@ void TReceiptSearch::searchFile(const QString &fileName, const TSearchRec &searc
         if (!rawText.MayHold(bytes))
             return;
         const bool cacheFile = IsCacheMemory(fileName);
-        if (!m_dumpFile && !cacheFile && UsesHeaderRanges(searchRec) && !HeaderMayMatch(HeaderOf(bytes), searchRec))
+        // The header is read once, for the ranges and for the line layout.
+        std::optional<TReportFileHeader> header;
+        if (!cacheFile)
+            header = HeaderOf(bytes);
+        if (!m_dumpFile && header && UsesHeaderRanges(searchRec) && !HeaderMayMatch(*header, searchRec))
             return;
 
         TDailyReportExtractor extractor({}, m_fs);
-        extractor.SetLines(fileName, FilterECopyBytes(bytes, cacheFile, false, false));
+        extractor.SetLines(fileName, TECopyLines(bytes, !header || HeaderHasAttributes(*header)));
         TReceipt receipt;
         const TAddRcpData onHit = [&](const TRcpData &data, int line) {
             m_totals.AddHit(data);

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cstring>
 
 namespace velmor {
 
@@ -79,6 +80,18 @@ QByteArray translate(const QByteArray &bytes, const TPLLetterRow &from, const TP
     return out;
 }
 
+// Every byte's character, so that decoding a file is one table look-up per byte.
+constexpr std::array<char16_t, 256> cp1250Table()
+{
+    std::array<char16_t, 256> t{};
+    for (size_t b = 0; b < 0x80; ++b)
+        t[b] = char16_t(b);
+    for (size_t b = 0x80; b < 0x100; ++b)
+        t[b] = kCp1250High[b - 0x80];
+    return t;
+}
+constexpr std::array<char16_t, 256> kCp1250 = cp1250Table();
+
 } // namespace
 
 QString fromCp1250(const QByteArray &bytes)
@@ -87,11 +100,26 @@ QString fromCp1250(const QByteArray &bytes)
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *out++ = QChar(b < 0x80 ? char16_t(b) : kCp1250High[b - 0x80]);
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    // Eight bytes at a time: a block of ASCII is only widened, which the compiler vectorises.
+    for (; i + 8 <= n; i += 8) {
+        unsigned char block[8];
+        std::memcpy(block, in + i, 8);
+        quint64 word;
+        std::memcpy(&word, block, 8);
+        if (word & 0x8080808080808080ull) {
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = kCp1250[block[k]];
+        } else {
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = block[k];
+        }
     }
+    for (; i < n; ++i)
+        out[i] = kCp1250[in[i]];
     return text;
 }
 

@@ -14,7 +14,12 @@ std::optional<TDateTime> TDateTime::encode(int year, int month, int day, int hou
     const QDate d(year, month, day);
     if (!d.isValid() || !QTime::isValid(hour, minute, second, msec))
         return std::nullopt;
-    return TDateTime::fromQDateTime(QDateTime(d, QTime(hour, minute, second, msec)));
+    // Counted directly: going through a local QDateTime costs a time-zone look-up, and fails
+    // for a time in the hour that a change to summer time skips.
+    const double days = double(epoch().daysTo(d));
+    const double frac = double(((hour * 60 + minute) * 60 + second) * 1000 + msec) / double(MsPerDay);
+    // Before the epoch the fraction still counts forward into the day.
+    return TDateTime(days >= 0 ? days + frac : days - frac);
 }
 
 TDateTime TDateTime::fromDate(const QDate &date)

@@ -2,7 +2,7 @@
 
 #include "errors.h"
 
-#include <QVector>
+#include <QVarLengthArray>
 #include <limits>
 #include <optional>
 
@@ -15,10 +15,18 @@ bool isDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-// A fixed-position field as a decimal integer after leading blanks (optional sign).
-std::optional<int> fieldAt(const QString &s, int pos1, int len)
+// Room for a line of device text; longer texts go to the heap.
+using TextBuffer = QVarLengthArray<QChar, 128>;
+
+QStringView viewOf(const TextBuffer &buffer)
 {
-    const QString f = s.mid(pos1 - 1, len);
+    return QStringView(buffer.constData(), buffer.size());
+}
+
+// A fixed-position field as a decimal integer after leading blanks (optional sign).
+std::optional<int> fieldAt(QStringView s, int pos1, int len)
+{
+    const QStringView f = s.mid(pos1 - 1, len);
     int i = 0;
     while (i < f.size() && f[i] == QLatin1Char(' '))
         ++i;
@@ -46,7 +54,7 @@ struct FieldSpec
 
 // Reads the fields; with all valid and forming a real date-time returns it. anyNonZero
 // tells whether some field read as a non-zero number.
-std::optional<TDateTime> decodeFields(const QString &s, const FieldSpec (&fields)[6], bool *anyNonZero = nullptr)
+std::optional<TDateTime> decodeFields(QStringView s, const FieldSpec (&fields)[6], bool *anyNonZero = nullptr)
 {
     int v[6] = {0, 0, 0, 0, 0, 0};
     bool ok = true;
@@ -84,6 +92,11 @@ EConvertError notAnAmount(const QString &s)
 
 TDateTime MyStrToDate(const QString &s, TDateTime defaultValue)
 {
+    return MyStrToDate(QStringView(s), defaultValue);
+}
+
+TDateTime MyStrToDate(QStringView s, TDateTime defaultValue)
+{
     return decodeFields(s.trimmed(), DateSpec).value_or(defaultValue);
 }
 
@@ -118,13 +131,18 @@ TDateTime R5StrToDateTimeDef(const QString &s, TDateTime defaultValue)
 
 TDateTime MyStrToTime(const QString &s)
 {
-    const QString t = s.trimmed();
-    const int colon = t.indexOf(QLatin1Char(':'));
+    return MyStrToTime(QStringView(s));
+}
+
+TDateTime MyStrToTime(QStringView s)
+{
+    const QStringView t = s.trimmed();
+    const qsizetype colon = t.indexOf(QLatin1Char(':'));
     const auto fail = [] { return EConvertError(QStringLiteral("Zły format czasu")); };
     if (colon < 0)
         throw fail();
-    const QString hs = t.left(colon);
-    const QString ms = t.mid(colon + 1);
+    const QStringView hs = t.left(colon);
+    const QStringView ms = t.mid(colon + 1);
     const auto h = fieldAt(hs, 1, int(hs.size()));
     const auto m = fieldAt(ms, 1, int(ms.size()));
     if (!h || !m || *h < 0 || *h > 23 || *m < 0 || *m > 59)
@@ -133,6 +151,11 @@ TDateTime MyStrToTime(const QString &s)
 }
 
 bool TryStrToCurr(const QString &s, Currency &value, QChar decimalSeparator)
+{
+    return TryStrToCurr(QStringView(s), value, decimalSeparator);
+}
+
+bool TryStrToCurr(QStringView s, Currency &value, QChar decimalSeparator)
 {
     int i = 0;
     const int n = int(s.size());
@@ -176,22 +199,30 @@ bool TryStrToCurr(const QString &s, Currency &value, QChar decimalSeparator)
     return true;
 }
 
+namespace {
+
+// The system format first, then with the first "." (or "," when the system's separator is
+// ".") swapped for the decimal separator.
+bool tryStrToCurrEitherSeparator(QStringView s, Currency &v, const TFormatSettings &fs)
+{
+    const QStringView t = s.trimmed();
+    if (TryStrToCurr(t, v, fs.DecimalSeparator))
+        return true;
+    const bool dot = fs.DecimalSeparator == QLatin1Char('.');
+    const qsizetype p = t.indexOf(dot ? QLatin1Char(',') : QLatin1Char('.'));
+    if (p < 0)
+        return TryStrToCurr(t.trimmed(), v, fs.DecimalSeparator);
+    TextBuffer swapped(t.begin(), t.end());
+    swapped[p] = fs.DecimalSeparator;
+    return TryStrToCurr(viewOf(swapped).trimmed(), v, fs.DecimalSeparator);
+}
+
+} // namespace
+
 Currency MyStrToCurr(const QString &s, const TFormatSettings &fs)
 {
-    QString t = s.trimmed();
     Currency v;
-    if (TryStrToCurr(t, v, fs.DecimalSeparator))
-        return v;
-    if (fs.DecimalSeparator == QLatin1Char('.')) {
-        const int p = t.indexOf(QLatin1Char(','));
-        if (p >= 0)
-            t[p] = QLatin1Char('.');
-    } else {
-        const int p = t.indexOf(QLatin1Char('.'));
-        if (p >= 0)
-            t[p] = fs.DecimalSeparator;
-    }
-    if (TryStrToCurr(t.trimmed(), v, fs.DecimalSeparator))
+    if (tryStrToCurrEitherSeparator(s, v, fs))
         return v;
     throw notAnAmount(s);
 }
@@ -203,13 +234,13 @@ Currency MyStrToCurr(const QString &s)
 
 Currency MyStrToCurrDef(const QString &s, Currency defaultValue, const TFormatSettings &fs)
 {
-    if (s.isEmpty())
-        return defaultValue;
-    try {
-        return MyStrToCurr(s, fs);
-    } catch (const EConvertError &) {
-        return defaultValue;
-    }
+    return MyStrToCurrDef(QStringView(s), defaultValue, fs);
+}
+
+Currency MyStrToCurrDef(QStringView s, Currency defaultValue, const TFormatSettings &fs)
+{
+    Currency v;
+    return !s.isEmpty() && tryStrToCurrEitherSeparator(s, v, fs) ? v : defaultValue;
 }
 
 Currency MyStrToCurrDef(const QString &s, Currency defaultValue)
@@ -217,31 +248,52 @@ Currency MyStrToCurrDef(const QString &s, Currency defaultValue)
     return MyStrToCurrDef(s, defaultValue, TFormatSettings::system());
 }
 
+namespace {
+
+// Whether the separator at i stands between digits and is followed by exactly three digits
+// and then the end, another separator, "," or ".".
+bool isThousandSeparatorAt(QStringView s, qsizetype i, QChar sep)
+{
+    const qsizetype n = s.size();
+    if (i < 1 || i + 3 >= n || s[i] != sep || !isDigit(s[i - 1]))
+        return false;
+    if (!isDigit(s[i + 1]) || !isDigit(s[i + 2]) || !isDigit(s[i + 3]))
+        return false;
+    const qsizetype after = i + 4;
+    return after == n || s[after] == sep || s[after] == QLatin1Char(',') || s[after] == QLatin1Char('.');
+}
+
+qsizetype firstThousandSeparator(QStringView s, QChar sep)
+{
+    // A plain loop: the separator is a space, and lines hold many.
+    for (qsizetype i = 1; i + 3 < s.size(); ++i)
+        if (s[i] == sep && isThousandSeparatorAt(s, i, sep))
+            return i;
+    return -1;
+}
+
+// The text without its thousands separators: the text itself when it has none (the common
+// case, which costs no copy), else the copy made in `buffer`.
+QStringView withoutThousandSeparators(QStringView s, QChar sep, TextBuffer &buffer)
+{
+    const qsizetype first = firstThousandSeparator(s, sep);
+    if (first < 0)
+        return s;
+    buffer.clear();
+    buffer.append(s.data(), first);
+    for (qsizetype i = first + 1; i < s.size(); ++i)
+        if (!isThousandSeparatorAt(s, i, sep))
+            buffer.append(s[i]);
+    return viewOf(buffer);
+}
+
+} // namespace
+
 QString StringWithoutThousandSeparators(const QString &s, QChar sep)
 {
-    enum Mark : char { Keep, Marker, Remove };
-    const int n = int(s.size());
-    QVector<char> mark(n, Keep);
-    // positions 2..length-1 (1-based) with a digit on each side
-    for (int i = 1; i + 1 < n; ++i)
-        if (s[i] == sep && isDigit(s[i - 1]) && isDigit(s[i + 1]))
-            mark[i] = Marker;
-    for (int i = 0; i < n; ++i) {
-        if (mark[i] != Marker)
-            continue;
-        if (i + 3 >= n || !isDigit(s[i + 1]) || !isDigit(s[i + 2]) || !isDigit(s[i + 3]))
-            continue;
-        const int after = i + 4;
-        if (after == n || mark[after] == Marker || s[after] == sep || s[after] == QLatin1Char(',')
-            || s[after] == QLatin1Char('.'))
-            mark[i] = Remove;
-    }
-    QString out;
-    out.reserve(n);
-    for (int i = 0; i < n; ++i)
-        if (mark[i] != Remove)
-            out += s[i];
-    return out;
+    TextBuffer buffer;
+    const QStringView out = withoutThousandSeparators(s, sep, buffer);
+    return out.data() == s.constData() ? s : out.toString();
 }
 
 namespace {
@@ -251,33 +303,39 @@ bool isNumberChar(QChar c)
     return isDigit(c) || c == QLatin1Char(',') || c == QLatin1Char('.');
 }
 
-bool convertFound(const QString &number, bool negative, Currency &value, const TFormatSettings &fs)
+bool convertFound(QStringView number, bool negative, Currency &value, const TFormatSettings &fs)
 {
-    QString t = number;
+    TextBuffer t;
+    if (negative)
+        t.append(QLatin1Char('-'));
     int seps = 0;
-    for (QChar &c : t)
+    for (QChar c : number) {
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
             c = fs.DecimalSeparator;
             ++seps;
         }
-    if (seps > 1)
-        return false;
-    if (negative)
-        t.prepend(QLatin1Char('-'));
-    return TryStrToCurr(t, value, fs.DecimalSeparator);
+        t.append(c);
+    }
+    return seps <= 1 && TryStrToCurr(viewOf(t), value, fs.DecimalSeparator);
 }
 
 } // namespace
 
 bool TryGetLastCurr(const QString &text, Currency &value, bool removeThousandSeparators, const TFormatSettings &fs)
 {
-    const QString s = removeThousandSeparators ? StringWithoutThousandSeparators(text, QLatin1Char(' ')) : text;
-    int end = int(s.size()) - 1;
+    return TryGetLastCurr(QStringView(text), value, removeThousandSeparators, fs);
+}
+
+bool TryGetLastCurr(QStringView text, Currency &value, bool removeThousandSeparators, const TFormatSettings &fs)
+{
+    TextBuffer buffer;
+    const QStringView s = removeThousandSeparators ? withoutThousandSeparators(text, QLatin1Char(' '), buffer) : text;
+    qsizetype end = s.size() - 1;
     while (end >= 0 && !isNumberChar(s[end]))
         --end;
     if (end < 0)
         return false;
-    int begin = end;
+    qsizetype begin = end;
     while (begin > 0 && isNumberChar(s[begin - 1]))
         --begin;
     const bool negative = begin > 0 && s[begin - 1] == QLatin1Char('-');
@@ -304,6 +362,11 @@ Currency GetLastCurr(const QString &s)
 
 Currency GetLastCurrDef(const QString &s, Currency defaultValue, const TFormatSettings &fs)
 {
+    return GetLastCurrDef(QStringView(s), defaultValue, fs);
+}
+
+Currency GetLastCurrDef(QStringView s, Currency defaultValue, const TFormatSettings &fs)
+{
     Currency v;
     return TryGetLastCurr(s, v, true, fs) ? v : defaultValue;
 }
@@ -315,15 +378,21 @@ Currency GetLastCurrDef(const QString &s, Currency defaultValue)
 
 bool TryGetFirstCurr(const QString &text, Currency &value, bool removeThousandSeparators, const TFormatSettings &fs)
 {
-    const QString s = removeThousandSeparators ? StringWithoutThousandSeparators(text, QLatin1Char(' ')) : text;
-    const int n = int(s.size());
-    int begin = 0;
+    return TryGetFirstCurr(QStringView(text), value, removeThousandSeparators, fs);
+}
+
+bool TryGetFirstCurr(QStringView text, Currency &value, bool removeThousandSeparators, const TFormatSettings &fs)
+{
+    TextBuffer buffer;
+    const QStringView s = removeThousandSeparators ? withoutThousandSeparators(text, QLatin1Char(' '), buffer) : text;
+    const qsizetype n = s.size();
+    qsizetype begin = 0;
     while (begin < n && !isNumberChar(s[begin]))
         ++begin;
     // A number made of the last character alone does not count.
     if (begin >= n - 1)
         return false;
-    int end = begin;
+    qsizetype end = begin;
     while (end + 1 < n && isNumberChar(s[end + 1]))
         ++end;
     const bool negative = begin > 0 && s[begin - 1] == QLatin1Char('-');
@@ -349,6 +418,11 @@ Currency GetFirstCurr(const QString &s)
 }
 
 Currency GetFirstCurrDef(const QString &s, Currency defaultValue, const TFormatSettings &fs)
+{
+    return GetFirstCurrDef(QStringView(s), defaultValue, fs);
+}
+
+Currency GetFirstCurrDef(QStringView s, Currency defaultValue, const TFormatSettings &fs)
 {
     Currency v;
     return TryGetFirstCurr(s, v, true, fs) ? v : defaultValue;

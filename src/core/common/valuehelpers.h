@@ -2,7 +2,8 @@
 // Text-to-value helpers shared by every parser of device text: dates and times in the
 // devices' fixed layouts, amounts in free text, and the canonical text of an amount.
 // Helpers that depend on the system's number format take the settings explicitly; the
-// overloads without them use TFormatSettings::system().
+// overloads without them use TFormatSettings::system(). The overloads on a QStringView read
+// a part of a line without copying it.
 
 #include "common/currency.h"
 #include "common/datetime.h"
@@ -10,6 +11,7 @@
 #include "common/version.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace velmor {
 
@@ -17,6 +19,7 @@ namespace velmor {
 
 // DD-MM-YYYY after trimming (any separators); Default when a field or the date is invalid.
 TDateTime MyStrToDate(const QString &s, TDateTime defaultValue = TDateTime());
+TDateTime MyStrToDate(QStringView s, TDateTime defaultValue = TDateTime());
 // DD-MM-YYYY HH:MM, seconds 0; Default on failure.
 TDateTime MyStrToDateTime(const QString &s, TDateTime defaultValue = TDateTime());
 // As MyStrToDateTime, but 0 (no date) when no field reads as a non-zero number.
@@ -28,6 +31,7 @@ TDateTime FullStrToDateTimeDef(const QString &s, TDateTime defaultValue = TDateT
 TDateTime R5StrToDateTimeDef(const QString &s, TDateTime defaultValue = TDateTime());
 // H:MM (hours before the first ":", minutes after it); raises EConvertError("Zły format czasu").
 TDateTime MyStrToTime(const QString &s);
+TDateTime MyStrToTime(QStringView s);
 
 // ---- amounts ----
 
@@ -37,6 +41,7 @@ Currency MyStrToCurr(const QString &s, const TFormatSettings &fs);
 Currency MyStrToCurr(const QString &s);
 // Default for an empty text or any failure.
 Currency MyStrToCurrDef(const QString &s, Currency defaultValue, const TFormatSettings &fs);
+Currency MyStrToCurrDef(QStringView s, Currency defaultValue, const TFormatSettings &fs);
 Currency MyStrToCurrDef(const QString &s, Currency defaultValue = Currency());
 
 // Removes Sep only between digits when followed by exactly three digits and then the end,
@@ -46,20 +51,24 @@ QString StringWithoutThousandSeparators(const QString &s, QChar sep);
 // The last number of the text ("," or "." as its separator, "-" just before it makes it
 // negative). removeThousandSeparators first drops space thousands separators.
 bool TryGetLastCurr(const QString &s, Currency &value, bool removeThousandSeparators, const TFormatSettings &fs);
+bool TryGetLastCurr(QStringView s, Currency &value, bool removeThousandSeparators, const TFormatSettings &fs);
 bool TryGetLastCurr(const QString &s, Currency &value, bool removeThousandSeparators = true);
 // Raise EConvertError("Currency format exception") on failure.
 Currency GetLastCurr(const QString &s, const TFormatSettings &fs);
 Currency GetLastCurr(const QString &s);
 Currency GetLastCurrDef(const QString &s, Currency defaultValue, const TFormatSettings &fs);
+Currency GetLastCurrDef(QStringView s, Currency defaultValue, const TFormatSettings &fs);
 Currency GetLastCurrDef(const QString &s, Currency defaultValue = Currency());
 
 // The same for the first number, scanning forward. A number made only of the text's last
 // character is not found.
 bool TryGetFirstCurr(const QString &s, Currency &value, bool removeThousandSeparators, const TFormatSettings &fs);
+bool TryGetFirstCurr(QStringView s, Currency &value, bool removeThousandSeparators, const TFormatSettings &fs);
 bool TryGetFirstCurr(const QString &s, Currency &value, bool removeThousandSeparators = true);
 Currency GetFirstCurr(const QString &s, const TFormatSettings &fs);
 Currency GetFirstCurr(const QString &s);
 Currency GetFirstCurrDef(const QString &s, Currency defaultValue, const TFormatSettings &fs);
+Currency GetFirstCurrDef(QStringView s, Currency defaultValue, const TFormatSettings &fs);
 Currency GetFirstCurrDef(const QString &s, Currency defaultValue = Currency());
 
 // Two decimals, "." separator, no thousands separator: 1234.5 -> "1234.50".
@@ -80,5 +89,6 @@ QString GetLastInt(const QString &s);
 // Plain amount conversion with the given decimal separator: optional blanks and sign,
 // digits, optional separator and digits (rounded to four decimals). False on anything else.
 bool TryStrToCurr(const QString &s, Currency &value, QChar decimalSeparator);
+bool TryStrToCurr(QStringView s, Currency &value, QChar decimalSeparator);
 
 } // namespace velmor
