@@ -108,8 +108,13 @@ void forEachLine(const QByteArray &bytes, const QString &text, F f)
 bool isAttribute(QStringView head)
 {
     // Eight decimal digits, as nearly every attribute is, read as an integer.
-    if (head.size() == 8 && std::all_of(head.begin(), head.end(), isDecimalDigit))
-        return true;
+    if (head.size() == 8) {
+        unsigned notDigit = 0;
+        for (QChar c : head)
+            notDigit |= unsigned(c.unicode() - u'0') > 9;
+        if (!notDigit)
+            return true;
+    }
     return readsAsInteger(head) || allHexDigits(head);
 }
 
@@ -231,6 +236,7 @@ QStringList FilterECopyBytes(const QByteArray &bytes, bool cacheFile, bool withM
 
 TECopyLines::TECopyLines(const QByteArray &bytes, bool hasAttributes) : m_text(fromCp1250(bytes))
 {
+    m_spans.reserve(size_t(bytes.size() / 40 + 1)); // lines are rarely shorter
     qsizetype bound = -1;
     forEachLine(bytes, m_text, [&](QStringView line) {
         if (bound < 0)
@@ -241,17 +247,17 @@ TECopyLines::TECopyLines(const QByteArray &bytes, bool hasAttributes) : m_text(f
 
 TECopyLines::TECopyLines(const QStringList &lines) : m_text(lines.join(QString()))
 {
-    m_spans.reserve(lines.size());
+    m_spans.reserve(size_t(lines.size()));
     qsizetype from = 0;
     for (const QString &line : lines) {
-        m_spans.append({from, line.size()});
+        m_spans.push_back({from, line.size()});
         from += line.size();
     }
 }
 
 void TECopyLines::append(QStringView line)
 {
-    m_spans.append({line.isNull() ? 0 : line.data() - m_text.constData(), line.size()});
+    m_spans.push_back({line.isNull() ? 0 : line.data() - m_text.constData(), line.size()});
 }
 
 QStringList TECopyLines::toStringList() const

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <vector>
 
 namespace velmor {
 
@@ -92,17 +93,18 @@ public:
     // Lines already filtered.
     explicit TECopyLines(const QStringList &lines);
 
-    qsizetype size() const { return m_spans.size(); }
+    qsizetype size() const { return qsizetype(m_spans.size()); }
     QStringView operator[](qsizetype i) const
     {
-        return QStringView(m_text).mid(m_spans[i].from, m_spans[i].length);
+        const Span &span = m_spans[size_t(i)];
+        return QStringView(m_text.constData() + span.from, span.length);
     }
     // Empty outside the list.
     QStringView at(qsizetype i) const { return i >= 0 && i < size() ? (*this)[i] : QStringView(); }
     // The text the lines are spans of, and where a line's span begins in it. Between two
     // lines the text may hold what the filter left out (an attribute, a line end).
     QStringView text() const { return m_text; }
-    qsizetype offset(qsizetype i) const { return m_spans[i].from; }
+    qsizetype offset(qsizetype i) const { return m_spans[size_t(i)].from; }
     QStringList toStringList() const;
 
 private:
@@ -114,7 +116,7 @@ private:
     void append(QStringView line);
 
     QString m_text;
-    QList<Span> m_spans;
+    std::vector<Span> m_spans;
 };
 
 // ---- text helpers ----

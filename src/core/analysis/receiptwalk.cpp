@@ -8,6 +8,7 @@
 
 #include <QStringMatcher>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -108,8 +109,7 @@ enum LineFlag : quint32 {
     fSumaPtu = 1u << 19,
     fBuyerNip = 1u << 20,
     fSellerNip = 1u << 21,
-    fTenDigits = 1u << 22,
-    fText = 1u << 23, // holds the searched text
+    fText = 1u << 22, // holds the searched text
 };
 
 quint32 markFlag(char16_t c)
@@ -173,39 +173,36 @@ quint32 phraseFlags(QStringView rest)
     }
 }
 
-// ASCII characters by what the flags need of them.
-enum AsciiKind : quint8 { akOther, akDigit, akPhraseStart };
-
-constexpr std::array<quint8, 128> asciiKinds()
+// The ASCII characters that begin a text looked for.
+constexpr std::array<bool, 128> phraseStarts()
 {
-    std::array<quint8, 128> kinds{};
-    for (char c = '0'; c <= '9'; ++c)
-        kinds[std::size_t(c)] = akDigit;
+    std::array<bool, 128> starts{};
     for (char c : {'#', 'R', 'D', 'F', 'N', 'S', 's'})
-        kinds[std::size_t(c)] = akPhraseStart;
-    return kinds;
+        starts[std::size_t(c)] = true;
+    return starts;
 }
-constexpr std::array<quint8, 128> AsciiKinds = asciiKinds();
+constexpr std::array<bool, 128> PhraseStarts = phraseStarts();
 
 // Markers are the only characters above ASCII that matter, and a text looked for is tested
 // only where its first character stands, so each character costs a table look-up.
 quint32 LineFlags(QStringView line)
 {
     quint32 flags = 0;
-    int digits = 0;
     for (qsizetype k = 0; k < line.size(); ++k) {
         const char16_t c = line[k].unicode();
-        if (c >= 0x80) {
+        if (c >= 0x80)
             flags |= c == LongS ? phraseFlags(line.mid(k)) : markFlag(c);
-        } else if (AsciiKinds[c] == akDigit) {
-            ++digits;
-        } else if (AsciiKinds[c] == akPhraseStart) {
+        else if (PhraseStarts[c])
             flags |= phraseFlags(line.mid(k));
-        }
     }
-    if (digits >= 10)
-        flags |= fTenDigits;
     return flags;
+}
+
+// A buyer's tax number needs ten digits; counted only on the few lines that may hold one.
+bool hasTenDigits(QStringView line)
+{
+    return std::count_if(line.begin(), line.end(), [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; })
+           >= 10;
 }
 
 const TDateTime EarliestDate = *TDateTime::encode(100, 1, 1);
@@ -574,7 +571,7 @@ void TReceiptWalker::Totals(int i, QStringView line)
 void TReceiptWalker::TaxPayer(int i, QStringView line)
 {
     const auto taxNumberIn = [&](int at) {
-        if (!has(i, fTenDigits))
+        if (!hasTenDigits(line))
             return;
         const QString id = ContainsTaxPayerId(line);
         if (id.isEmpty())

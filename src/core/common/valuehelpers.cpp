@@ -265,9 +265,9 @@ bool isThousandSeparatorAt(QStringView s, qsizetype i, QChar sep)
 
 qsizetype firstThousandSeparator(QStringView s, QChar sep)
 {
-    // A plain loop: the separator is a space, and lines hold many.
+    // A plain loop with the cheap tests first: the separator is a space, and lines hold many.
     for (qsizetype i = 1; i + 3 < s.size(); ++i)
-        if (s[i] == sep && isThousandSeparatorAt(s, i, sep))
+        if (s[i] == sep && isDigit(s[i + 1]) && isDigit(s[i - 1]) && isThousandSeparatorAt(s, i, sep))
             return i;
     return -1;
 }
@@ -305,18 +305,19 @@ bool isNumberChar(QChar c)
 
 bool convertFound(QStringView number, bool negative, Currency &value, const TFormatSettings &fs)
 {
-    TextBuffer t;
+    TextBuffer t(number.size() + 1);
+    qsizetype n = 0;
     if (negative)
-        t.append(QLatin1Char('-'));
+        t[n++] = QLatin1Char('-');
     int seps = 0;
     for (QChar c : number) {
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
             c = fs.DecimalSeparator;
             ++seps;
         }
-        t.append(c);
+        t[n++] = c;
     }
-    return seps <= 1 && TryStrToCurr(viewOf(t), value, fs.DecimalSeparator);
+    return seps <= 1 && TryStrToCurr(QStringView(t.constData(), n), value, fs.DecimalSeparator);
 }
 
 } // namespace
