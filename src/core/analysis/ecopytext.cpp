@@ -293,8 +293,8 @@ QString ParseFromCenter(const QString &text, QChar openChar, QChar closeChar)
 
 QString CopyLine(QStringView text, QChar begin, QChar end)
 {
-    const qsizetype b = text.indexOf(begin);
-    const qsizetype e = text.indexOf(end);
+    const qsizetype b = IndexOfChar(text, begin);
+    const qsizetype e = IndexOfChar(text, end);
     if (b < 0 || e <= b)
         return QString();
     return text.mid(b + 1, e - b - 1).toString();

@@ -121,6 +121,22 @@ private:
 
 // ---- text helpers ----
 
+// Index of the first c in the text at or after `from` (not negative), -1 when there is none.
+// The walk looks for markers in short lines hundreds of thousands of times; a plain loop does
+// that faster than QStringView::indexOf, which goes through the general text search.
+inline qsizetype IndexOfChar(QStringView text, QChar c, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i] == c)
+            return i;
+    return -1;
+}
+
+inline bool ContainsChar(QStringView text, QChar c)
+{
+    return IndexOfChar(text, c) >= 0;
+}
+
 // Marker characters replaced by spaces; a line with "‡" after its first character becomes
 // spaces of the same length.
 QString ClearMarkers(const QString &line);

@@ -42,7 +42,7 @@ bool amountBefore(QStringView text, qsizetype pos, const TFormatSettings &fs)
 // The first amount after the first space found from index `from` on.
 bool amountAfterSpace(QStringView text, qsizetype from, Currency &value, const TFormatSettings &fs)
 {
-    const qsizetype space = text.indexOf(QLatin1Char(' '), qMin(from, text.size()));
+    const qsizetype space = IndexOfChar(text, QLatin1Char(' '), qMin(from, text.size()));
     return space >= 0 && firstAmount(text.mid(space + 1), value, fs);
 }
 
@@ -51,7 +51,7 @@ bool amountAfterSpace(QStringView text, qsizetype from, Currency &value, const T
 // passed over without being upper-cased.
 bool upperContains(QStringView text, QStringView upper, QChar letter)
 {
-    if (!text.contains(letter) && !text.contains(letter.toLower()))
+    if (!ContainsChar(text, letter) && !ContainsChar(text, letter.toLower()))
         return false;
     return text.toString().toUpper().contains(upper);
 }
@@ -73,7 +73,7 @@ Currency ticketItemTotal(const Lines &lines, int index, const TFormatSettings &f
         return Currency();
     for (int i = index + 1; i < lines.size(); ++i) {
         const QStringView line = lineAt(lines, i);
-        if (line.contains(marker::ItemAmount))
+        if (ContainsChar(line, marker::ItemAmount))
             break;
         if (upperContains(line, u"WARTO\u015A\u0106", QChar(0x015A))) {
             total = GetLastCurrDef(line, total, fs);
@@ -123,9 +123,9 @@ TReceiptItem *TReceipt::Items(int i)
 bool ContainsQuantity(QStringView line, const TFormatSettings &fs)
 {
     const QStringView t = line.trimmed();
-    if (!t.contains(marker::ItemName))
-        return t.indexOf(marker::ItemAmount) > 0;
-    if (t.contains(marker::ItemAmount))
+    if (!ContainsChar(t, marker::ItemName))
+        return IndexOfChar(t, marker::ItemAmount) > 0;
+    if (ContainsChar(t, marker::ItemAmount))
         return true;
     const qsizetype star = t.lastIndexOf(QLatin1Char('*'));
     return star > 0 && amountBefore(t, star, fs);
@@ -134,13 +134,13 @@ bool ContainsQuantity(QStringView line, const TFormatSettings &fs)
 bool TryExtractQuantity(QStringView line, Currency &quantity, const TFormatSettings &fs)
 {
     const QStringView t = line.trimmed();
-    const qsizetype name = t.indexOf(marker::ItemName);
+    const qsizetype name = IndexOfChar(t, marker::ItemName);
     if (name >= 0) {
         const bool coded = name + 1 < t.size() && t[name + 1] == QLatin1Char('K');
         if (coded ? amountAfterSpace(t, name + 2, quantity, fs) : firstAmount(t.mid(name + 1), quantity, fs))
             return true;
     } else {
-        const qsizetype code = t.indexOf(QLatin1String("K:"));
+        const qsizetype code = t.indexOf(u"K:");
         if (code >= 0 && amountAfterSpace(t, code + 2, quantity, fs))
             return true;
     }
@@ -158,7 +158,7 @@ Currency ExtractQuantity(QStringView line, const TFormatSettings &fs)
 bool TryExtractTotal(QStringView line, Currency &total, const TFormatSettings &fs)
 {
     const QStringView t = line.trimmed();
-    const qsizetype amount = t.indexOf(marker::ItemAmount);
+    const qsizetype amount = IndexOfChar(t, marker::ItemAmount);
     return amount >= 0 && firstAmount(t.mid(amount + 1), total, fs);
 }
 
@@ -198,7 +198,7 @@ void ExtractPTUSaleData(QStringView line, TReceipt &receipt, const TFormatSettin
 {
     const QChar letter = line.size() > 7 ? line[7] : QChar();
     const int index = letter.unicode() < 128 ? TaxIndex(char(letter.unicode())) : -1;
-    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    const qsizetype colon = IndexOfChar(line, QLatin1Char(':'));
     if (index < 0) {
         Currency v;
         if (upperContains(line, u"SP.NIE PODLEGAJ\u0104CA PTU:", QChar(0x0104)) && colon >= 0
@@ -208,7 +208,7 @@ void ExtractPTUSaleData(QStringView line, TReceipt &receipt, const TFormatSettin
     }
     const std::size_t k = std::size_t(index);
     receipt.Taxes[k] = GetLastCurrDef(line, Currency(), fs);
-    const qsizetype ptu = line.indexOf(QLatin1String("PTU"));
+    const qsizetype ptu = line.indexOf(u"PTU");
     Currency v;
     if (colon >= 0 && ptu > colon) {
         if (firstAmount(line.mid(colon + 1, ptu - colon - 1).toString().remove(QLatin1Char(' ')), v, fs))

@@ -399,7 +399,7 @@ void TReceiptWalker::InsideDocument(int i, QStringView line)
 
     const quint32 f = F[i];
     if (pendingAmount && (f & fAmount)) {
-        const qsizetype amount = line.indexOf(marker::ItemAmount);
+        const qsizetype amount = IndexOfChar(line, marker::ItemAmount);
         if (amount >= 0) {
             const QChar last = line.back();
             const QString ptu = isTaxLetter(last) ? QString(last) : ExtractInvoicePTU(line, int(amount));
@@ -411,7 +411,7 @@ void TReceiptWalker::InsideDocument(int i, QStringView line)
     if (f & fUnique) {
         qsizetype unique = line.indexOf(QStringView(u" \u00BB"));
         if (unique < 0)
-            unique = line.indexOf(marker::UniqueNo);
+            unique = IndexOfChar(line, marker::UniqueNo);
         FEndPending = true;
         R.UniqueNo = line.mid(unique + 2).trimmed().toString();
     }
@@ -442,11 +442,11 @@ void TReceiptWalker::InsideDocument(int i, QStringView line)
 // Tests 9 to 11: the tax letter of an invoice item, a new item line, and the goods filter.
 void TReceiptWalker::ItemLines(int i, QStringView line, bool pendingLetter)
 {
-    const qsizetype amount = has(i, fAmount) ? line.indexOf(marker::ItemAmount) : -1;
+    const qsizetype amount = has(i, fAmount) ? IndexOfChar(line, marker::ItemAmount) : -1;
     if (pendingLetter && amount >= 0)
         AddItem(ExtractInvoicePTU(line, int(amount)), Currency(), Currency());
     if (has(i, fName)) {
-        const qsizetype name = line.indexOf(marker::ItemName);
+        const qsizetype name = IndexOfChar(line, marker::ItemName);
         FItemName = line.mid(1, qMax<qsizetype>(0, name - 1)).toString();
         FItemLine = i;
         if (S.DocumentType & DOC_TYPE_ALL_RECEIPTS_) {
@@ -509,7 +509,7 @@ void TReceiptWalker::Discount(int i, QStringView line)
     FDiscountMatched = true;
     FDiscountPending = true;
     FSubtotal = Currency();
-    const qsizetype mark = line.indexOf(marker::Discount);
+    const qsizetype mark = IndexOfChar(line, marker::Discount);
     if (mark < 0)
         return;
     const QStringView rest = line.mid(mark + 1).trimmed();
@@ -550,7 +550,7 @@ void TReceiptWalker::Totals(int i, QStringView line)
     if (f & (fTotalTax | fSumaPtu))
         R.TotalTax = GetLastCurrDef(line, R.TotalTax, FS);
     if (f & fInvoiceTotal) {
-        const qsizetype invoiceTotal = line.indexOf(marker::InvoiceTotal);
+        const qsizetype invoiceTotal = IndexOfChar(line, marker::InvoiceTotal);
         const qsizetype space = invoiceTotal > 0 ? line.lastIndexOf(QLatin1Char(' '), invoiceTotal - 1) : -1;
         R.TotalTax = MyStrToCurrDef(line.mid(space + 1, invoiceTotal - space - 1), Currency(), FS);
         const QString squeezed = line.toString().remove(QLatin1Char(' '));
@@ -564,7 +564,7 @@ void TReceiptWalker::Totals(int i, QStringView line)
         FSubtotal = itemSum(R);
     }
     if (f & fHash)
-        R.Hash += line.left(line.indexOf(marker::Hash)).trimmed();
+        R.Hash += line.left(IndexOfChar(line, marker::Hash)).trimmed();
 }
 
 // Tests 17 to 19: buyer's tax number, number and time line.
@@ -599,7 +599,7 @@ void TReceiptWalker::TaxPayer(int i, QStringView line)
 
 void TReceiptWalker::NumberTime(int i, QStringView line)
 {
-    const QStringView time = line.mid(line.indexOf(marker::NumberTime) + 1).trimmed();
+    const QStringView time = line.mid(IndexOfChar(line, marker::NumberTime) + 1).trimmed();
     if (time.size() > 15) {
         R.Timestamp = MyStrToDateTime(time.toString(), R.Timestamp);
     } else {

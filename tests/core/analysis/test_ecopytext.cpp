@@ -2,6 +2,7 @@
 
 #include "analysis/dailyreportextractor.h"
 #include "analysis/ecopytext.h"
+#include "common/codepage.h"
 #include "common/errors.h"
 
 #include <QBuffer>
@@ -102,6 +103,58 @@ TEST(DecodeECopyLines, LineEndsAndCodePage)
     EXPECT_EQ(DecodeECopyLines(bytes),
               (QStringList{u("a"), u("b"), u("c"), u("d"), QString(), QString::fromUtf16(u"\u00A9\u02C7\u013D\u2021")}));
     EXPECT_TRUE(DecodeECopyLines(QByteArray()).isEmpty());
+}
+
+// The compact line list the walk reads holds exactly the lines of the filter.
+TEST(ECopyLines, SameLinesAsTheFilter)
+{
+    const auto read = [](const char *name) {
+        QFile f(dataFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // Attributes (decimal, hexadecimal, none, cut short), the first line's bound, line ends
+    // of every kind and every byte value.
+    QByteArray odd("00000000first line sets the bound\r\n0000A0F0hex\n12345\r\rnot an attribute\r\n"
+                   "00000000this text runs past the bound of the first line\r\n\r\n00000000");
+    for (int b = 1; b < 256; ++b)
+        odd.append(char(b == '\r' || b == '\n' ? ' ' : b));
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        bool cache;
+    } cases[] = {
+        {"before 1.00.400", read("ecopy_v399.txt"), false},
+        {"from 1.00.400", read("ecopy_v400.txt"), false},
+        {"cache file", read("cache.txt"), true},
+        {"odd lines", odd, true},
+        {"no line end", QByteArray("00000000one"), true},
+        {"empty", QByteArray(), true},
+    };
+    for (const auto &c : cases) {
+        const QStringList filtered = FilterECopyBytes(c.bytes, c.cache, false, false);
+        const TECopyLines compact(c.bytes, ECopyHasAttributes(c.bytes, c.cache));
+        EXPECT_EQ(compact.toStringList(), filtered) << c.what;
+        EXPECT_EQ(TECopyLines(filtered).toStringList(), filtered) << c.what;
+        EXPECT_TRUE(compact.at(-1).isEmpty() && compact.at(compact.size()).isEmpty()) << c.what;
+    }
+}
+
+// Decoding goes by blocks of eight bytes; every byte must read the same wherever it stands.
+TEST(DecodeECopyLines, EveryByteReadsTheSameAtAnyPlace)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            all.append(char(b));
+    QString expected;
+    for (char c : all)
+        expected += fromCp1250(QByteArray(1, c));
+    for (int shift = 0; shift < 8; ++shift) {
+        const QStringList lines = DecodeECopyLines(QByteArray(shift, 'x') + all);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines.first(), QString(shift, QLatin1Char('x')) + expected) << shift;
+    }
 }
 
 TEST(ClearMarkers, MarkersBecomeSpacesAndAnEndMarkBlanksTheLine)

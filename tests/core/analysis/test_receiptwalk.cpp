@@ -1,9 +1,11 @@
 #include "documents.h"
 
 #include "analysis/dailyreportextractor.h"
+#include "common/codepage.h"
 #include "common/errors.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 using namespace velmor;
 
@@ -456,4 +458,69 @@ TEST(ReceiptWalk, HitsOfAnItemWhoseAmountFollowsOnTheNextLine)
     EXPECT_EQ(w.hits[1].line, 4); // the tax letter: the line that gave it
     EXPECT_EQ(w.receipts[0].Items(0)->Name, u("Kawa ziarnista 1 kg"));
     EXPECT_EQ(w.receipts[0].Items(0)->Total, money(45));
+}
+
+// The file's lines are spans of one text: a match that runs from one line into the next, or
+// from a line's attribute into its text, holds no line's text.
+TEST(ReceiptWalk, SearchedTextMustStandWithinOneLine)
+{
+    const QStringList lines = docs::simpleReceipt(7);
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += toCp1250(QStringLiteral("00000000") + line.leftJustified(40)) + "\r\n";
+    const TECopyLines fromList(lines);
+    const TECopyLines fromFile(bytes, true);
+    const auto hits = [](const TECopyLines &file, const char *text) {
+        TDailyReportExtractor ex({}, TFormatSettings::polish());
+        ex.SetLines(QStringLiteral("mem"), file);
+        TSearchRec s;
+        s.Text = u(text);
+        TReceipt r;
+        int n = 0;
+        ex.ExtractReceipt(s, QStringLiteral("mem"), {}, [&n](const TRcpData &, int) { ++n; }, r);
+        return n;
+    };
+    EXPECT_EQ(hits(fromList, "Chleb żytni"), 1);
+    EXPECT_EQ(hits(fromFile, "Chleb żytni"), 1);
+    EXPECT_EQ(hits(fromList, "7,00A‘Sprz"), 0);
+    EXPECT_EQ(hits(fromFile, "0‘Sprz"), 0);
+}
+
+// Lines are searched for their labels only where a label's first letter stands; ignoring
+// letter case, the long s is an "s" too.
+TEST(ReceiptWalk, TotalTaxLabelWhereverItStands)
+{
+    const struct
+    {
+        const char *line;
+        double tax;
+    } cases[] = {
+        {"SUMA PTU            0,65", 0.65},
+        {"Podsuma ptu         0,65", 0.65},
+        {"\u017FUMA PTU            0,65", 0.65},
+        {"SUMA  PTU           0,65", 0},
+    };
+    for (const auto &c : cases) {
+        const Walk w(docs::receipt(7, docs::lines({" Chleb\u00a0   1 x3,50 ¨3,50A", c.line})), TSearchRec{});
+        ASSERT_EQ(w.receipts.size(), 1) << c.line;
+        EXPECT_EQ(w.receipts[0].TotalTax, money(c.tax)) << c.line;
+    }
+}
+
+// A day count knows no time zone: a receipt printed in the hour that the change to summer
+// time skips keeps its time wherever the program runs.
+TEST(ReceiptWalk, TimeInTheHourSkippedByTheClockChange)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    const Walk w(docs::simpleReceipt(7, "  F000123¦  #001 KIEROWNIK", "30-03-2014 02:30"), TSearchRec{});
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    ASSERT_EQ(w.hits.size(), 1);
+    EXPECT_EQ(w.hits[0].data.Date, at(2014, 3, 30, 2, 30));
 }
