@@ -57,6 +57,9 @@ public:
     // receipt is the caller's work object; `lines`, when given, receives the lines of the
     // documents entered. Lines outside the file read as empty. Raises EConvertError, naming
     // the line, for a document start without a printout number or an item without a quantity.
+    // The figures of a document (item totals, tax figures, totals, hash) are read only when
+    // they are handed on: to the summary callback, or in the receipt OneDocMode stops with.
+    // A walk for hits alone leaves them out; its hits are the same.
     TReceiptWalkResult ExtractReceipt(const TSearchRec &searchRec, const QString &fileName,
                                       const TAddRcpSummary &addRcpSummary, const TAddRcpData &addRcpData,
                                       TReceipt &receipt, QStringList *lines = nullptr);

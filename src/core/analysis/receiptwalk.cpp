@@ -214,7 +214,8 @@ public:
     TReceiptWalker(const TECopyLines &lines, const TSearchRec &search, const QString &fileName,
                    const TAddRcpSummary &summary, const TAddRcpData &hit, TReceipt &receipt, QStringList *out,
                    const TFormatSettings &fs)
-        : L(lines), S(search), FileName(fileName), Summary(summary), Hit(hit), R(receipt), Out(out), FS(fs)
+        : L(lines), S(search), FileName(fileName), Summary(summary), Hit(hit), R(receipt), Out(out), FS(fs),
+          FFigures(summary || search.OneDocMode)
     {
         for (int k = 0; k < S.Items.Count(); ++k)
             FGoodNames.append(S.Items.GetItem(k)->Name.toUpper());
@@ -258,6 +259,11 @@ private:
     TReceipt &R;
     QStringList *Out;
     const TFormatSettings &FS;
+    // Whether anybody reads the documents' figures: only the summary callback and the
+    // receipt that one-document mode stops with hand them on. Without them the walk leaves
+    // out item totals, the amounts of discounts, tax figures, totals and the hash, none of
+    // which decides a hit.
+    const bool FFigures;
 
     TReceiptWalkResult FResult;
     TRcpData FData;
@@ -435,7 +441,8 @@ void TReceiptWalker::InsideDocument(int i, QStringView line)
         FHits.append(i);
     }
     ItemLines(i, line, pendingLetter);
-    Totals(i, line);
+    if (FFigures)
+        Totals(i, line);
     TaxPayer(i, line);
 }
 
@@ -463,6 +470,8 @@ void TReceiptWalker::ItemLines(int i, QStringView line, bool pendingLetter)
 
 Currency TReceiptWalker::ItemTotal(int i, QStringView line) const
 {
+    if (!FFigures)
+        return Currency();
     if (FDocType == DOC_TYPE_INVOICE || FDocType == DOC_TYPE_PHARMACY_INVOICE)
         return GetLastCurrDef(line, Currency(), FS);
     if (FDocType == DOC_TYPE_TICKET_RECEIPT)
@@ -510,7 +519,7 @@ void TReceiptWalker::Discount(int i, QStringView line)
     FDiscountPending = true;
     FSubtotal = Currency();
     const qsizetype mark = IndexOfChar(line, marker::Discount);
-    if (mark < 0)
+    if (mark < 0 || !FFigures)
         return;
     const QStringView rest = line.mid(mark + 1).trimmed();
     Currency amount = rest.contains(QLatin1Char('%')) ? Currency() : GetFirstCurrDef(rest, Currency(), FS);
