@@ -1,6 +1,7 @@
 // Receipt search over a year of electronic copy (365 daily files): a rare text, a common
 // text, a tax letter and a month, each beside the time "rg -c" takes over the same files,
-// and the peak resident memory after searching a tenth of the files and all of them.
+// and the peak resident memory after searching a tenth of the files and all of them. Each
+// time is the best of a few runs, as other work on the machine only ever adds to it.
 //
 //   search [DIR]   DIR: an electronic-copy folder to search instead of a generated year.
 #include "analysis/ecopytext.h"
@@ -20,12 +21,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 using namespace velmor;
 
 namespace {
 
 constexpr int kDays = 365;
 constexpr int kReceiptsPerDay = 60;
+constexpr int kRuns = 3;
 
 long PeakRssKb()
 {
@@ -90,23 +94,35 @@ Timing TimeSearch(const QStringList &files, const TSearchRec &rec)
     return t;
 }
 
+Timing BestSearchTime(const QStringList &files, const TSearchRec &rec)
+{
+    Timing best = TimeSearch(files, rec);
+    for (int run = 1; run < kRuns; ++run)
+        best.ms = std::min(best.ms, TimeSearch(files, rec).ms);
+    return best;
+}
+
 QString RgTime(const QString &rg, const QStringList &files, const QString &text)
 {
     if (rg.isEmpty())
         return QStringLiteral("rg: not installed");
     if (text.isEmpty())
         return QStringLiteral("-");
-    QElapsedTimer timer;
-    timer.start();
-    QProcess p;
-    p.start(rg, QStringList{QStringLiteral("-c"), QStringLiteral("-F"), QStringLiteral("--no-config"),
-                            QStringLiteral("-e"), text} +
-                    files);
-    p.waitForFinished(-1);
-    const qint64 ms = timer.elapsed();
+    qint64 ms = -1;
     int count = 0;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
-        count += line.mid(line.lastIndexOf(':') + 1).toInt();
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess p;
+        p.start(rg, QStringList{QStringLiteral("-c"), QStringLiteral("-F"), QStringLiteral("--no-config"),
+                                QStringLiteral("-e"), text} +
+                        files);
+        p.waitForFinished(-1);
+        ms = ms < 0 ? timer.elapsed() : std::min(ms, timer.elapsed());
+        count = 0;
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+            count += line.mid(line.lastIndexOf(':') + 1).toInt();
+    }
     return QStringLiteral("rg -c %1 ms (%2 lines)").arg(ms).arg(count);
 }
 
@@ -175,7 +191,7 @@ int main(int argc, char **argv)
     searches[3].rec.PrintoutDateTo = TDateTime::fromDate(QDate(2014, 3, 31));
 
     for (const Search &s : searches) {
-        const Timing t = TimeSearch(files, s.rec);
+        const Timing t = BestSearchTime(files, s.rec);
         out << QStringLiteral("%1 %2: %3 ms, %4 rows%5; %6\n")
                    .arg(QString::fromLatin1(s.name).leftJustified(13))
                    .arg(s.rgText.isEmpty() ? QString() : QLatin1Char('"') + s.rgText + QLatin1Char('"'))

@@ -211,7 +211,7 @@ bool tryStrToCurrEitherSeparator(QStringView s, Currency &v, const TFormatSettin
     const bool dot = fs.DecimalSeparator == QLatin1Char('.');
     const qsizetype p = t.indexOf(dot ? QLatin1Char(',') : QLatin1Char('.'));
     if (p < 0)
-        return TryStrToCurr(t.trimmed(), v, fs.DecimalSeparator);
+        return false;
     TextBuffer swapped(t.begin(), t.end());
     swapped[p] = fs.DecimalSeparator;
     return TryStrToCurr(viewOf(swapped).trimmed(), v, fs.DecimalSeparator);
