@@ -512,7 +512,9 @@ void TReceiptWalker::Totals(int i, const QString &line)
 void TReceiptWalker::TaxPayer(int i, const QString &line)
 {
     const auto taxNumberIn = [&](int at) {
-        if (!has(i, fTenDigits))
+        // The device's own unique number (13 characters hold ten digits) follows " »" on the
+        // line below the number line; it is never the buyer's.
+        if (!has(i, fTenDigits) || has(i, fUnique))
             return;
         const QString id = ContainsTaxPayerId(line);
         if (id.isEmpty())

@@ -340,7 +340,7 @@ void DeviceWriter::printReport(int n, QDate date, Page &page, QList<int> &starts
                 .left(8);
     closeDay(day, ledger, till);
     starts << page.size();
-    printDailyReport(page, ctx(), t);
+    t.hash = printDailyReport(page, ctx(), t);
     day.printouts.add(t.printoutNo, t.when);
 }
 
@@ -360,6 +360,7 @@ GeneratedReport DeviceWriter::reportOf(int n, const Day &day) const
     rep.invoiceTax = t.invoiceTax;
     rep.totalSale = t.total;
     rep.cancelled = t.cancelled;
+    rep.hash = t.hash;
     rep.firstPrintout = day.printouts.first;
     rep.lastPrintout = day.printouts.last;
     rep.firstPrintoutDate = day.printouts.firstDate;

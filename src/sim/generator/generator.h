@@ -88,6 +88,8 @@ struct GeneratedDocument
     int number = 0; // receipt or invoice number; 0 for a cancelled receipt
     TDateTime when;
     Currency total, totalTax;
+    Currency saleWithoutTax; // of a ticket receipt, part of the total
+    QByteArray hash;         // the control number printed before "¬"
     QByteArray buyerNip; // empty when none was printed
     bool storno = false, discount = false, picture = false;
     QStringList itemNames;
@@ -116,6 +118,7 @@ struct GeneratedReport
     Currency totalSale;             // receipts and invoices, as "Należność:" prints it
     int cancelled = 0;
     QByteArray controlCode; // MD5 of the printout data
+    QByteArray hash;        // the daily report's control number printed before "¬"
 };
 
 struct GeneratedCard

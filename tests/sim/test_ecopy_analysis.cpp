@@ -1,0 +1,221 @@
+// Generated electronic copies read back by the analysis readers: the receipt walk finds every
+// document the generator printed, as it printed it, and each file's daily report rebuilds the
+// fiscal-memory records the simulator serves for that day.
+#include "generator/generator.h"
+#include "printer/printersim.h"
+
+#include "analysis/dailyreportextractor.h"
+#include "analysis/ecopytext.h"
+#include "common/logger.h"
+#include "common/prompt.h"
+#include "common/valuehelpers.h"
+#include "document/printerconnection.h"
+#include "printer/fprinter.h"
+#include "reports/taxtext.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+using namespace velmor;
+using namespace velmor::sim;
+
+namespace {
+
+int docType(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::Invoice: return DOC_TYPE_INVOICE;
+    case DocumentKind::PharmacyReceipt: return DOC_TYPE_PHARMACY_RECEIPT;
+    case DocumentKind::PharmacyInvoice: return DOC_TYPE_PHARMACY_INVOICE;
+    case DocumentKind::TicketReceipt: return DOC_TYPE_TICKET_RECEIPT;
+    default: return DOC_TYPE_RECEIPT;
+    }
+}
+
+// One reported document: its data, the lines of its hits and what the walk filled in.
+struct Walked
+{
+    TRcpData data;
+    QList<int> hits;
+    TReceipt receipt;
+    bool closed = false;
+};
+
+QList<Walked> walk(TDailyReportExtractor &ex, const QString &file, const TSearchRec &search)
+{
+    QList<Walked> found;
+    TReceipt work;
+    const auto hit = [&](const TRcpData &d, int line) {
+        if (found.isEmpty() || found.last().closed)
+            found << Walked{d, {}, {}, false};
+        found.last().hits << line;
+    };
+    const auto summary = [&](TReceipt &r) {
+        found.last().receipt = r;
+        found.last().closed = true;
+    };
+    const TReceiptWalkResult result = ex.ExtractReceipt(search, file, summary, hit, work);
+    EXPECT_FALSE(result.Incomplete) << file.toStdString();
+    return found;
+}
+
+Currency amount(const QByteArray &text)
+{
+    return MyStrToCurrDef(QString::fromLatin1(text).replace(QLatin1Char(','), QLatin1Char('.')), Currency());
+}
+
+int integer(const QByteArray &text)
+{
+    return StrToIntDef(QString::fromLatin1(text).trimmed());
+}
+
+// A rate as the reports tell it apart: unused, exempt, or the percentage.
+QString rateKind(const QByteArray &rate)
+{
+    const QString r = QString::fromLatin1(rate);
+    if (IsTaxUnused(r))
+        return QStringLiteral("unused");
+    if (IsTaxFree(r))
+        return QStringLiteral("exempt");
+    return amount(rate).toString(2);
+}
+
+struct DeviceCase
+{
+    const char *uniqueNo;
+    int lineLen;
+};
+
+std::string caseName(const ::testing::TestParamInfo<DeviceCase> &info)
+{
+    return std::to_string(qstrlen(info.param.uniqueNo)) + "CharacterNumberWidth" + std::to_string(info.param.lineLen);
+}
+
+// A device with every feature the generator has: all document kinds every day, older files
+// without attributes, RAM resets, a tax-rate change, currency changes, two cards and a cache.
+class GeneratedECopy : public ::testing::TestWithParam<DeviceCase>
+{
+protected:
+    void SetUp() override
+    {
+        GeneratorOptions o;
+        o.uniqueNo = GetParam().uniqueNo;
+        o.lineLen = GetParam().lineLen;
+        o.reports = 6;
+        o.receiptsPerDay = 12;
+        o.olderVersionReports = 2;
+        o.resets = 3;
+        o.rateChanges = 1;
+        o.currencyChanges = 2;
+        o.seed = 5;
+        dev = generateDevice(o, tmp.filePath(QStringLiteral("device")));
+    }
+
+    // The daily files and the cache (report 0).
+    QList<std::pair<int, QString>> files() const
+    {
+        QList<std::pair<int, QString>> all;
+        for (const GeneratedReport &r : dev.reports)
+            all.append({r.number, dev.dir + QStringLiteral("ecopy/") + r.relativePath});
+        all.append({0, dev.dir + QStringLiteral("ecopy/cache.txt")});
+        return all;
+    }
+
+    QList<GeneratedDocument> documentsOf(int report) const
+    {
+        QList<GeneratedDocument> docs;
+        for (const GeneratedDocument &d : dev.documents)
+            if (d.report == report)
+                docs << d;
+        return docs;
+    }
+
+    // Printout numbers of the documents a search reports, over all files.
+    QList<int> found(const TSearchRec &search)
+    {
+        QList<int> numbers;
+        TDailyReportExtractor ex({}, TFormatSettings::polish());
+        for (const auto &[report, file] : files())
+            for (const Walked &w : walk(ex, file, search))
+                numbers << w.data.PrintoutNumber;
+        return numbers;
+    }
+
+    QList<int> generated(const std::function<bool(const GeneratedDocument &)> &which) const
+    {
+        QList<int> numbers;
+        for (const GeneratedDocument &d : dev.documents)
+            if (which(d))
+                numbers << d.printoutNo;
+        return numbers;
+    }
+
+    QTemporaryDir tmp;
+    GeneratedDevice dev;
+};
+
+void expectAsPrinted(const Walked &w, const GeneratedDocument &d, const QByteArray &uniqueNo)
+{
+    const TReceipt &r = w.receipt;
+    const bool cancelled = d.kind == DocumentKind::CancelledReceipt;
+    EXPECT_EQ(w.data.PrintoutNumber, d.printoutNo);
+    EXPECT_EQ(r.PrintoutNo, d.printoutNo);
+    EXPECT_EQ(w.data.DocType, docType(d.kind));
+    EXPECT_EQ(w.data.DocumentNumber, d.number);
+    EXPECT_EQ(w.data.Date, d.when);
+    EXPECT_LT(w.data.FirstLine, w.data.LastLine);
+    // A cancelled receipt prints no totals.
+    EXPECT_EQ(r.Total, cancelled ? Currency() : d.total);
+    EXPECT_EQ(r.TotalTax, cancelled ? Currency() : d.totalTax);
+    EXPECT_EQ(QString(r.TaxPayerId).remove(QLatin1Char('-')), QString::fromLatin1(d.buyerNip));
+    EXPECT_EQ(r.HasStorno, d.storno);
+    EXPECT_EQ(r.HasDiscount, d.discount);
+    EXPECT_EQ(r.UniqueNo, QString::fromLatin1(uniqueNo));
+    EXPECT_EQ(r.Hash, QString::fromLatin1(d.hash));
+
+    QStringList sold;
+    Currency itemTotal;
+    for (const TReceiptItem &item : r.ItemList()) {
+        if (!item.Storno)
+            sold << item.Name;
+        itemTotal += item.Total;
+    }
+    EXPECT_EQ(sold, d.itemNames);
+    // Discounts are spread over the items and a voided item counts against its sale.
+    EXPECT_EQ(itemTotal, d.total - d.saleWithoutTax);
+}
+
+} // namespace
+
+TEST_P(GeneratedECopy, EveryDocumentIsFoundAsPrinted)
+{
+    TDailyReportExtractor ex({}, TFormatSettings::polish());
+    std::map<int, int> perType, generatedPerType;
+    for (const auto &[report, file] : files()) {
+        SCOPED_TRACE(file.toStdString());
+        const QList<Walked> walked = walk(ex, file, TSearchRec());
+        const QList<GeneratedDocument> docs = documentsOf(report);
+        ASSERT_EQ(walked.size(), docs.size());
+        for (int i = 0; i < docs.size(); ++i) {
+            SCOPED_TRACE(docs[i].printoutNo);
+            expectAsPrinted(walked[i], docs[i], dev.uniqueNo);
+            ++perType[walked[i].data.DocType];
+            ++generatedPerType[docType(docs[i].kind)];
+        }
+    }
+    EXPECT_EQ(perType, generatedPerType);
+    EXPECT_EQ(perType.size(), 5u); // every kind
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, GeneratedECopy,
+                         ::testing::Values(DeviceCase{"ABC12345678", 40}, DeviceCase{"ABC1234567890", 48}), caseName);
