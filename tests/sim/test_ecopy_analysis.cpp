@@ -69,9 +69,10 @@ QList<Walked> walk(TDailyReportExtractor &ex, const QString &file, const TSearch
     return found;
 }
 
+// Record amounts are texts, "12.50" from the fiscal memory, "12,5" from the e-copy readers.
 Currency amount(const QByteArray &text)
 {
-    return MyStrToCurrDef(QString::fromLatin1(text).replace(QLatin1Char(','), QLatin1Char('.')), Currency());
+    return MyStrToCurrDef(QString::fromLatin1(text), Currency(), TFormatSettings::polish());
 }
 
 int integer(const QByteArray &text)
@@ -215,6 +216,43 @@ TEST_P(GeneratedECopy, EveryDocumentIsFoundAsPrinted)
     }
     EXPECT_EQ(perType, generatedPerType);
     EXPECT_EQ(perType.size(), 5u); // every kind
+}
+
+TEST_P(GeneratedECopy, FiltersFindExactlyTheDocumentsMadeThatWay)
+{
+    TSearchRec storno, discount, nip;
+    storno.HasStorno = true;
+    discount.HasDiscount = true;
+    nip.TaxPayerId = true;
+    const QList<int> stornos = generated([](const GeneratedDocument &d) { return d.storno; });
+    const QList<int> discounts = generated([](const GeneratedDocument &d) { return d.discount; });
+    const QList<int> buyers = generated([](const GeneratedDocument &d) { return !d.buyerNip.isEmpty(); });
+    ASSERT_FALSE(stornos.isEmpty());
+    ASSERT_FALSE(discounts.isEmpty());
+    ASSERT_FALSE(buyers.isEmpty());
+    EXPECT_EQ(found(storno), stornos);
+    EXPECT_EQ(found(discount), discounts);
+    EXPECT_EQ(found(nip), buyers);
+
+    // Cancelled receipts are the documents found without a number.
+    QList<int> unnumbered;
+    TDailyReportExtractor ex({}, TFormatSettings::polish());
+    for (const auto &[report, file] : files())
+        for (const Walked &w : walk(ex, file, TSearchRec()))
+            if (w.data.DocumentNumber == 0)
+                unnumbered << w.data.PrintoutNumber;
+    const QList<int> cancelled =
+        generated([](const GeneratedDocument &d) { return d.kind == DocumentKind::CancelledReceipt; });
+    ASSERT_FALSE(cancelled.isEmpty());
+    EXPECT_EQ(unnumbered, cancelled);
+
+    for (int type : {DOC_TYPE_RECEIPT, DOC_TYPE_INVOICE, DOC_TYPE_PHARMACY_RECEIPT, DOC_TYPE_TICKET_RECEIPT,
+                     DOC_TYPE_PHARMACY_INVOICE, DOC_TYPE_ALL_RECEIPTS_, DOC_TYPE_ALL_INVOICES}) {
+        TSearchRec byType;
+        byType.DocumentType = type;
+        EXPECT_EQ(found(byType), generated([type](const GeneratedDocument &d) { return docType(d.kind) & type; }))
+            << type;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GeneratedECopy,
