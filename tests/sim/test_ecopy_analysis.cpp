@@ -6,6 +6,7 @@
 
 #include "analysis/dailyreportextractor.h"
 #include "analysis/ecopytext.h"
+#include "common/codepage.h"
 #include "common/logger.h"
 #include "common/prompt.h"
 #include "common/valuehelpers.h"
@@ -117,7 +118,7 @@ protected:
         o.olderVersionReports = 2;
         o.resets = 3;
         o.rateChanges = 1;
-        o.currencyChanges = 2;
+        o.currencyChanges = 3; // one on the day of the rate change
         o.seed = 5;
         dev = generateDevice(o, tmp.filePath(QStringLiteral("device")));
     }
@@ -196,6 +197,117 @@ void expectAsPrinted(const Walked &w, const GeneratedDocument &d, const QByteArr
     EXPECT_EQ(itemTotal, d.total - d.saleWithoutTax);
 }
 
+// The fiscal memory as the simulator serves it over TCP, read the way the download reads it:
+// into one record, so that daily reports keep the rates of the change before them.
+QList<RFMRecord> servedRecords(const QString &deviceDir)
+{
+    PrinterSimOptions simOptions;
+    simOptions.dataDir = deviceDir;
+    simOptions.seconds = 120;
+    PrinterSimulator sim(simOptions);
+    QString error;
+    EXPECT_TRUE(sim.start(&error)) << error.toStdString();
+    TLogger logger;
+    ScriptedPrompt prompt;
+    TFPrinterConfig cfg;
+    cfg.PortTypeID = 1;
+    cfg.TCPHost = QStringLiteral("127.0.0.1");
+    cfg.TCPPort = sim.tcpPort();
+    cfg.Timeout = 2000;
+    TFPrinter p(logger, prompt, MakePrinterLinkFactory({}), cfg);
+    p.OpenPort(QString());
+    p.SetReadTimeouts(2000, 2000);
+    p.SetProtocolVersion(TProtocolVersion::prCLASSIC);
+    p.FMSetFirstRecord(QStringLiteral("0"), 0);
+    QList<RFMRecord> records;
+    RFMRecord record;
+    for (int guard = 0; guard < 1000; ++guard) {
+        p.FMReadRecord(record, false, false);
+        if (p.FMEOF())
+            break;
+        record.Date = *TDateTime::encode(2000 + record.Year.toInt(), record.Month.toInt(), record.Day.toInt(),
+                                         record.Hour.toInt(), record.Minute.toInt(), record.Second.toInt());
+        records << record;
+    }
+    EXPECT_TRUE(p.FMEOF());
+    return records;
+}
+
+void expectSameRates(const RFMRecord &got, const RFMRecord &served)
+{
+    for (std::size_t k = 0; k < 7; ++k)
+        EXPECT_EQ(rateKind(got.PTU[k]), rateKind(served.PTU[k])) << "letter " << k;
+}
+
+// The daily report's figures. The printed report gives receipts and invoices together in
+// its totals, the fiscal memory keeps them apart.
+void expectSameDailyReport(const RFMRecord &got, const RFMRecord &served)
+{
+    EXPECT_TRUE(IsDailyReportType(got.RecordType));
+    EXPECT_EQ(integer(got.ReportNumber), integer(served.ReportNumber));
+    EXPECT_EQ(got.Date, served.Date);
+    expectSameRates(got, served);
+    for (std::size_t k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(amount(got.Total[k]), amount(served.Total[k]));
+        EXPECT_EQ(amount(got.TotalInvoice[k]), amount(served.TotalInvoice[k]));
+        EXPECT_EQ(amount(got.TotalPTU[k]), amount(served.TotalPTU[k]));
+        EXPECT_EQ(amount(got.TotalInvoicePTU[k]), amount(served.TotalInvoicePTU[k]));
+    }
+    EXPECT_EQ(amount(got.TotalSale), amount(served.TotalSale) + amount(served.TotalInvoiceSale));
+    EXPECT_EQ(amount(got.TotalTax), amount(served.TotalTax) + amount(served.TotalInvoiceTax));
+    EXPECT_EQ(amount(got.TotalSaleFromBegin),
+              amount(served.TotalSaleFromBegin) + amount(served.TotalInvoiceSaleFromBegin));
+    EXPECT_EQ(amount(got.TotalTaxFromBegin),
+              amount(served.TotalTaxFromBegin) + amount(served.TotalInvoiceTaxFromBegin));
+    EXPECT_EQ(integer(got.ReceiptCount), integer(served.ReceiptCount));
+    EXPECT_EQ(integer(got.InvoiceCount), integer(served.InvoiceCount));
+    EXPECT_EQ(integer(got.CancelledReceiptCount), integer(served.CancelledReceiptCount));
+    EXPECT_EQ(amount(got.CancelledReceiptTotal), amount(served.CancelledReceiptTotal));
+    EXPECT_EQ(integer(got.DBChangeCount), integer(served.DBChangeCount));
+    EXPECT_EQ(got.FirstSale, served.FirstSale);
+    EXPECT_EQ(got.LastSale, served.LastSale);
+    EXPECT_EQ(got.ECopyCRC, served.ECopyCRC);
+}
+
+// The printed reset gives its reason as a word, the fiscal memory as a code.
+void expectSameReset(const RFMRecord &got, const RFMRecord &served)
+{
+    EXPECT_EQ(got.ResetType, served.ResetType);
+    EXPECT_EQ(got.SaleAfterReset, served.SaleAfterReset);
+    EXPECT_EQ(got.Date, served.Date);
+    EXPECT_EQ(integer(got.ResetNumber), integer(served.ResetNumber));
+    EXPECT_EQ(fromCp1250(got.ResetReason),
+              served.ResetReason == "2" ? QStringLiteral("Zewnętrzne") : QStringLiteral("Wewnętrzne"));
+    EXPECT_EQ(got.ResetDBCount, served.ResetDBCount);
+}
+
+void expectSameRecord(const RFMRecord &got, const RFMRecord &served)
+{
+    SCOPED_TRACE(served.RecordType);
+    switch (served.RecordType) {
+    case fmrtPTUChange:
+        EXPECT_EQ(got.RecordType, fmrtPTUChange);
+        // The e-copy tells only the day of a rate change: that of the report after it.
+        EXPECT_EQ(got.Date.datePart(), served.Date.datePart());
+        expectSameRates(got, served);
+        break;
+    case fmrtCurrencyChange:
+        EXPECT_EQ(got.RecordType, fmrtCurrencyChange);
+        EXPECT_EQ(got.Date, served.Date);
+        EXPECT_EQ(got.Currency.Name, served.Currency.Name);
+        EXPECT_EQ(got.Currency.RecordDate, served.Date);
+        break;
+    case fmrtRAMReset2013:
+        EXPECT_EQ(got.RecordType, fmrtRAMReset2013);
+        expectSameReset(got, served);
+        break;
+    default:
+        expectSameDailyReport(got, served);
+        break;
+    }
+}
+
 } // namespace
 
 TEST_P(GeneratedECopy, EveryDocumentIsFoundAsPrinted)
@@ -253,6 +365,36 @@ TEST_P(GeneratedECopy, FiltersFindExactlyTheDocumentsMadeThatWay)
         EXPECT_EQ(found(byType), generated([type](const GeneratedDocument &d) { return docType(d.kind) & type; }))
             << type;
     }
+}
+
+// Each file's daily report, rebuilt into records, gives the records the simulator serves from
+// the end of the previous daily report up to this one's: the first file the first rates, later
+// ones the rate changes, currency changes and RAM resets before their report.
+TEST_P(GeneratedECopy, DailyReportsRebuildTheServedRecords)
+{
+    const QList<RFMRecord> served = servedRecords(dev.dir);
+    ASSERT_EQ(served.size(), dev.records.size());
+    qsizetype next = 0;
+    for (const GeneratedReport &rep : dev.reports) {
+        SCOPED_TRACE(rep.number);
+        QList<RFMRecord> rebuilt;
+        TDailyReportExtractor ex([&rebuilt](const RFMRecord &r) { rebuilt << r; }, TFormatSettings::polish());
+        const QString file = dev.dir + QStringLiteral("ecopy/") + rep.relativePath;
+        const RFMRecord returned = ex.Parse(file, rep.number == 1);
+        ASSERT_FALSE(rebuilt.isEmpty());
+        EXPECT_EQ(rebuilt.last(), returned);
+        EXPECT_EQ(integer(returned.ReportPrintoutNo), rep.lastPrintout);
+        for (const RFMRecord &r : std::as_const(rebuilt)) {
+            ASSERT_LT(next, served.size());
+            expectSameRecord(r, served[next++]);
+        }
+        EXPECT_TRUE(IsDailyReportType(served[next - 1].RecordType));
+        if (rep.number == 1)
+            EXPECT_EQ(returned.FiscalizationDate, served.first().Date);
+        EXPECT_EQ(ex.ExtractSerialNumber(file), QString::fromLatin1(dev.uniqueNo));
+        EXPECT_EQ(ex.ExtractDailyHashNumber(file), QString::fromLatin1(rep.hash));
+    }
+    EXPECT_EQ(next, served.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GeneratedECopy,

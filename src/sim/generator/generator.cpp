@@ -280,14 +280,10 @@ private:
     int resetIndex = 0, changeIndex = 0, currencyIndex = 0;
 };
 
+// A rate change comes before a currency change of the same day: the daily report's reader
+// gives the rate change first.
 void DeviceWriter::dayEvents(int n, QDate date, Page &page, QList<int> &starts, Day &day)
 {
-    if (eventDue(o.currencyChanges, currencyIndex, n)) {
-        till.currency = till.currency == QLatin1String("PLN") ? QStringLiteral("EUR") : QStringLiteral("PLN");
-        ledger.currencyChanged = true;
-        day.text.currencyChange = at(date, 7 * 60 + 15);
-        dev.records << currencyRecord(till.currency, day.text.currencyChange);
-    }
     bool rateChange = false;
     while (eventDue(o.rateChanges, changeIndex, n)) {
         rateChange = true;
@@ -300,6 +296,12 @@ void DeviceWriter::dayEvents(int n, QDate date, Page &page, QList<int> &starts, 
         printRateChange(page, ctx(), when);
         day.printouts.add(till.printoutNo, when);
         dev.records << rateRecord(till.rates, when);
+    }
+    if (eventDue(o.currencyChanges, currencyIndex, n)) {
+        till.currency = till.currency == QLatin1String("PLN") ? QStringLiteral("EUR") : QStringLiteral("PLN");
+        ledger.currencyChanged = true;
+        day.text.currencyChange = at(date, 7 * 60 + 45);
+        dev.records << currencyRecord(till.currency, day.text.currencyChange);
     }
 }
 
