@@ -184,6 +184,18 @@ void expectAsPrinted(const Walked &w, const GeneratedDocument &d, const QByteArr
     EXPECT_EQ(r.HasDiscount, d.discount);
     EXPECT_EQ(r.UniqueNo, QString::fromLatin1(uniqueNo));
     EXPECT_EQ(r.Hash, QString::fromLatin1(d.hash));
+    EXPECT_EQ(r.SaleWithoutTax, d.saleWithoutTax);
+    if (d.kind == DocumentKind::Invoice || d.kind == DocumentKind::PharmacyInvoice)
+        EXPECT_EQ(r.SaleDate, d.when.datePart());
+
+    // The rate summary lines add up to the document.
+    Currency sale, tax;
+    for (std::size_t k = 0; k < 7; ++k) {
+        sale += r.SaleInPTU[k];
+        tax += r.Taxes[k];
+    }
+    EXPECT_EQ(sale, cancelled ? Currency() : d.total - d.saleWithoutTax);
+    EXPECT_EQ(tax, r.TotalTax);
 
     QStringList sold;
     Currency itemTotal;
@@ -308,6 +320,28 @@ void expectSameRecord(const RFMRecord &got, const RFMRecord &served)
     }
 }
 
+// The file's picture lines as the preview forms them: each the generator's three-row logo.
+int pictures(const QString &file)
+{
+    QStringList lines = TDailyReportExtractor::FilterECopyFile(file, true, false);
+    FormatPictures(lines);
+    int count = 0;
+    for (const QString &line : std::as_const(lines)) {
+        if (!IsPictureInLine(line))
+            continue;
+        ++count;
+        const TMonoPicture picture = DecodePictureLine(line);
+        EXPECT_EQ(picture.Width, 64);
+        EXPECT_EQ(picture.Height, 3);
+        if (picture.Height == 3 && picture.Width == 64) {
+            EXPECT_FALSE(picture.Rows[0][0]);
+            EXPECT_TRUE(picture.Rows[0][4]);
+            EXPECT_TRUE(picture.Rows[1][0]);
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 TEST_P(GeneratedECopy, EveryDocumentIsFoundAsPrinted)
@@ -319,6 +353,7 @@ TEST_P(GeneratedECopy, EveryDocumentIsFoundAsPrinted)
         const QList<Walked> walked = walk(ex, file, TSearchRec());
         const QList<GeneratedDocument> docs = documentsOf(report);
         ASSERT_EQ(walked.size(), docs.size());
+        EXPECT_EQ(pictures(file), std::count_if(docs.begin(), docs.end(), [](const auto &d) { return d.picture; }));
         for (int i = 0; i < docs.size(); ++i) {
             SCOPED_TRACE(docs[i].printoutNo);
             expectAsPrinted(walked[i], docs[i], dev.uniqueNo);
