@@ -305,7 +305,8 @@ void expectSameRecord(const RFMRecord &got, const RFMRecord &served)
         expectSameRates(got, served);
         break;
     case fmrtCurrencyChange:
-        EXPECT_EQ(got.RecordType, fmrtCurrencyChange);
+    case fmrtFirstCurrencySet:
+        EXPECT_EQ(got.RecordType, served.RecordType);
         EXPECT_EQ(got.Date, served.Date);
         EXPECT_EQ(got.Currency.Name, served.Currency.Name);
         EXPECT_EQ(got.Currency.RecordDate, served.Date);
@@ -318,6 +319,36 @@ void expectSameRecord(const RFMRecord &got, const RFMRecord &served)
         expectSameDailyReport(got, served);
         break;
     }
+}
+
+// Each file's daily report, rebuilt into records, gives the records the simulator serves from
+// the end of the previous daily report up to this one's: the first file the first rates, later
+// ones the rate changes, currency changes and RAM resets before their report.
+void expectRecordsAsServed(const GeneratedDevice &dev)
+{
+    const QList<RFMRecord> served = servedRecords(dev.dir);
+    ASSERT_EQ(served.size(), dev.records.size());
+    qsizetype next = 0;
+    for (const GeneratedReport &rep : dev.reports) {
+        SCOPED_TRACE(rep.number);
+        QList<RFMRecord> rebuilt;
+        TDailyReportExtractor ex([&rebuilt](const RFMRecord &r) { rebuilt << r; }, TFormatSettings::polish());
+        const QString file = dev.dir + QStringLiteral("ecopy/") + rep.relativePath;
+        const RFMRecord returned = ex.Parse(file, rep.number == 1);
+        ASSERT_FALSE(rebuilt.isEmpty());
+        EXPECT_EQ(rebuilt.last(), returned);
+        EXPECT_EQ(integer(returned.ReportPrintoutNo), rep.lastPrintout);
+        for (const RFMRecord &r : std::as_const(rebuilt)) {
+            ASSERT_LT(next, served.size());
+            expectSameRecord(r, served[next++]);
+        }
+        EXPECT_TRUE(IsDailyReportType(served[next - 1].RecordType));
+        if (rep.number == 1)
+            EXPECT_EQ(returned.FiscalizationDate, served.first().Date);
+        EXPECT_EQ(ex.ExtractSerialNumber(file), QString::fromLatin1(dev.uniqueNo));
+        EXPECT_EQ(ex.ExtractDailyHashNumber(file), QString::fromLatin1(rep.hash));
+    }
+    EXPECT_EQ(next, served.size());
 }
 
 // The file's picture lines as the preview forms them: each the generator's three-row logo.
@@ -402,34 +433,24 @@ TEST_P(GeneratedECopy, FiltersFindExactlyTheDocumentsMadeThatWay)
     }
 }
 
-// Each file's daily report, rebuilt into records, gives the records the simulator serves from
-// the end of the previous daily report up to this one's: the first file the first rates, later
-// ones the rate changes, currency changes and RAM resets before their report.
 TEST_P(GeneratedECopy, DailyReportsRebuildTheServedRecords)
 {
-    const QList<RFMRecord> served = servedRecords(dev.dir);
-    ASSERT_EQ(served.size(), dev.records.size());
-    qsizetype next = 0;
-    for (const GeneratedReport &rep : dev.reports) {
-        SCOPED_TRACE(rep.number);
-        QList<RFMRecord> rebuilt;
-        TDailyReportExtractor ex([&rebuilt](const RFMRecord &r) { rebuilt << r; }, TFormatSettings::polish());
-        const QString file = dev.dir + QStringLiteral("ecopy/") + rep.relativePath;
-        const RFMRecord returned = ex.Parse(file, rep.number == 1);
-        ASSERT_FALSE(rebuilt.isEmpty());
-        EXPECT_EQ(rebuilt.last(), returned);
-        EXPECT_EQ(integer(returned.ReportPrintoutNo), rep.lastPrintout);
-        for (const RFMRecord &r : std::as_const(rebuilt)) {
-            ASSERT_LT(next, served.size());
-            expectSameRecord(r, served[next++]);
-        }
-        EXPECT_TRUE(IsDailyReportType(served[next - 1].RecordType));
-        if (rep.number == 1)
-            EXPECT_EQ(returned.FiscalizationDate, served.first().Date);
-        EXPECT_EQ(ex.ExtractSerialNumber(file), QString::fromLatin1(dev.uniqueNo));
-        EXPECT_EQ(ex.ExtractDailyHashNumber(file), QString::fromLatin1(rep.hash));
-    }
-    EXPECT_EQ(next, served.size());
+    expectRecordsAsServed(dev);
+}
+
+// More events than reports: a rate change due before the first report, several currency
+// changes and resets on one day.
+TEST(GeneratedECopyEvents, CrowdedEventsRebuildTheServedRecords)
+{
+    QTemporaryDir tmp;
+    GeneratorOptions o;
+    o.reports = 3;
+    o.receiptsPerDay = 2;
+    o.rateChanges = 3;
+    o.currencyChanges = 4;
+    o.resets = 5;
+    const GeneratedDevice dev = generateDevice(o, tmp.path());
+    expectRecordsAsServed(dev);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GeneratedECopy,

@@ -70,7 +70,8 @@ struct GeneratorOptions
     int receiptsPerDay = 3;
     QDate firstDate = QDate(2014, 1, 2);
     // RAM resets, tax-rate changes and currency changes (PLN and EUR in turn) spread evenly
-    // over the reports.
+    // over the reports; at most one rate change (never before report 1) and one currency
+    // change a day, one left over going to the next report.
     int resets = 0;
     int rateChanges = 0;
     int currencyChanges = 0;
