@@ -43,23 +43,21 @@ int docType(DocumentKind kind)
     }
 }
 
-// One reported document: its data, the lines of its hits and what the walk filled in.
+// One reported document: its data and what the walk filled in.
 struct Walked
 {
     TRcpData data;
-    QList<int> hits;
     TReceipt receipt;
-    bool closed = false;
+    bool closed = false; // its summary came; a further hit starts the next document
 };
 
 QList<Walked> walk(TDailyReportExtractor &ex, const QString &file, const TSearchRec &search)
 {
     QList<Walked> found;
     TReceipt work;
-    const auto hit = [&](const TRcpData &d, int line) {
+    const auto hit = [&](const TRcpData &d, int) {
         if (found.isEmpty() || found.last().closed)
-            found << Walked{d, {}, {}, false};
-        found.last().hits << line;
+            found << Walked{d, {}, false};
     };
     const auto summary = [&](TReceipt &r) {
         found.last().receipt = r;
@@ -113,7 +111,7 @@ protected:
         GeneratorOptions o;
         o.uniqueNo = GetParam().uniqueNo;
         o.lineLen = GetParam().lineLen;
-        o.reports = 6;
+        o.reports = 7; // report 7 prints database changes
         o.receiptsPerDay = 12;
         o.olderVersionReports = 2;
         o.resets = 3;
