@@ -183,8 +183,9 @@ void expectAsPrinted(const Walked &w, const GeneratedDocument &d, const QByteArr
     EXPECT_EQ(r.UniqueNo, QString::fromLatin1(uniqueNo));
     EXPECT_EQ(r.Hash, QString::fromLatin1(d.hash));
     EXPECT_EQ(r.SaleWithoutTax, d.saleWithoutTax);
-    if (d.kind == DocumentKind::Invoice || d.kind == DocumentKind::PharmacyInvoice)
+    if (d.kind == DocumentKind::Invoice || d.kind == DocumentKind::PharmacyInvoice) {
         EXPECT_EQ(r.SaleDate, d.when.datePart());
+    }
 
     // The rate summary lines add up to the document.
     Currency sale, tax;
@@ -341,8 +342,9 @@ void expectRecordsAsServed(const GeneratedDevice &dev)
             expectSameRecord(r, served[next++]);
         }
         EXPECT_TRUE(IsDailyReportType(served[next - 1].RecordType));
-        if (rep.number == 1)
+        if (rep.number == 1) {
             EXPECT_EQ(returned.FiscalizationDate, served.first().Date);
+        }
         EXPECT_EQ(ex.ExtractSerialNumber(file), QString::fromLatin1(dev.uniqueNo));
         EXPECT_EQ(ex.ExtractDailyHashNumber(file), QString::fromLatin1(rep.hash));
     }
