@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "cliprompt.h"
 #include "rows.h"
+#include "terminal.h"
 
 #include "common/errors.h"
 #include "common/logger.h"
@@ -22,11 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <atomic>
-#include <csignal>
-#include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 namespace velmor::cli {
 
@@ -189,19 +186,6 @@ std::optional<ImportArgs> parseArgs(const QStringList &args, QString &error)
     return r;
 }
 
-// Ctrl-C sets the driver's cancel token; the handler only stores to an atomic.
-std::atomic<CancelToken *> g_interruptToken{nullptr};
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void onInterrupt(int)
-{
-    g_interrupted.store(true);
-    if (CancelToken *token = g_interruptToken.load())
-        token->cancel();
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-}
-
 // The operator's prompt for the run: questions answered by the flags, the cancel questions
 // answered "Tak" once Ctrl-C was pressed, and a note of every error box shown (the data set
 // reports some failures that way while keeping what it has).
@@ -211,72 +195,10 @@ public:
     using TErrorWatchPrompt::TErrorWatchPrompt;
     int show(const PromptMessage &message) override
     {
-        if (g_interrupted.load() && (message.text == kCancelRead || message.text == kCancelTransfer))
+        if (TInterruptGuard::interrupted() && (message.text == kCancelRead || message.text == kCancelTransfer))
             return mrYes;
         return TErrorWatchPrompt::show(message);
     }
-};
-
-// Status and progress on standard error: one redrawn line with a bar on a terminal, plain
-// lines otherwise (transfer-speed updates only on a terminal).
-class TStatusView
-{
-public:
-    TStatusView() : m_tty(::isatty(::fileno(stderr)) == 1) {}
-    ~TStatusView() { finish(); }
-
-    void status(const QString &text)
-    {
-        if (text.isEmpty())
-            return;
-        if (m_tty) {
-            m_text = text;
-            draw();
-        } else if (!text.startsWith(QStringLiteral("Przesłano:")) && text != m_text) {
-            m_text = text;
-            std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-            std::fflush(stderr);
-        }
-    }
-    void progress(qint64 position, qint64 maximum)
-    {
-        m_position = position;
-        m_maximum = maximum;
-        if (m_tty)
-            draw();
-    }
-    void finish()
-    {
-        if (m_tty && m_drawn) {
-            std::fprintf(stderr, "\n");
-            std::fflush(stderr);
-            m_drawn = false;
-        }
-    }
-
-private:
-    void draw()
-    {
-        constexpr int width = 30;
-        int filled = 0;
-        int percent = 0;
-        if (m_maximum > 0) {
-            const qint64 pos = std::clamp<qint64>(m_position, 0, m_maximum);
-            filled = int(pos * width / m_maximum);
-            percent = int(pos * 100 / m_maximum);
-        }
-        const QString bar = QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('.'));
-        const QString line = QStringLiteral("[%1] %2% %3").arg(bar).arg(percent, 3).arg(m_text.left(60));
-        std::fprintf(stderr, "\r%-100s", line.toUtf8().constData());
-        std::fflush(stderr);
-        m_drawn = true;
-    }
-
-    bool m_tty;
-    bool m_drawn = false;
-    QString m_text;
-    qint64 m_position = 0;
-    qint64 m_maximum = 0;
 };
 
 QString resultJson(const QString &result, const QString &message, int rows, const QString &folder)
@@ -351,13 +273,7 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     data.OnUpdateStatus = [&view](const QString &, const QString &text, int) { view.status(text); };
     data.OnProgress = [&view](qint64 position, qint64 maximum) { view.progress(position, maximum); };
 
-    g_interruptToken.store(&printer.cancelToken());
-    g_interrupted.store(false);
-    const auto previous = std::signal(SIGINT, onInterrupt);
-    const auto restoreSignal = [&] {
-        std::signal(SIGINT, previous);
-        g_interruptToken.store(nullptr);
-    };
+    TInterruptGuard interrupt(&printer.cancelToken());
 
     int code = ExitOk;
     QString message;
@@ -373,12 +289,12 @@ int runImport(const GlobalOptions &options, const QStringList &args)
         code = printer.UserCancel() ? ExitCancelled : ExitError;
         message = e.message();
     } catch (const Exception &e) {
-        code = printer.UserCancel() || g_interrupted.load() ? ExitCancelled : ExitError;
+        code = printer.UserCancel() || TInterruptGuard::interrupted() ? ExitCancelled : ExitError;
         message = e.message();
         if (code == ExitError)
             err << e.message() << "\n";
     }
-    restoreSignal();
+    interrupt.restore();
     view.finish();
     connection.CheckConnection();
 

@@ -1,6 +1,8 @@
-// velmor-cli show FILE: prints the text the preview shows for a file.
+// velmor-cli show FILE [--raw]: prints the text the preview shows for a file (attribute
+// prefix stripped, attribute lines hidden, markers cleaned); --raw prints the stored text.
 #include "commands.h"
 
+#include "analysis/dailyreportextractor.h"
 #include "document/printoutsdata.h"
 
 #include <QDir>
@@ -12,11 +14,24 @@ namespace velmor::cli {
 
 int runShow(const GlobalOptions &options, const QStringList &args)
 {
-    if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
-        QTextStream(stderr) << "Użycie: velmor-cli show PLIK\n";
+    QString fileName;
+    bool raw = false;
+    bool json = options.json;
+    bool usage = false;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--raw"))
+            raw = true;
+        else if (arg == QLatin1String("--json"))
+            json = true;
+        else if (arg.startsWith(QLatin1String("--")) || !fileName.isEmpty())
+            usage = true;
+        else
+            fileName = arg;
+    }
+    if (usage || fileName.isEmpty()) {
+        QTextStream(stderr) << "Użycie: velmor-cli show PLIK [--raw]\n";
         return ExitUsage;
     }
-    const QString fileName = args.first();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         QTextStream(stderr) << QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(fileName))
@@ -25,9 +40,12 @@ int runShow(const GlobalOptions &options, const QStringList &args)
     }
     file.close();
 
-    const QString text = PreviewFileText(fileName, QString(), TPrintoutFilter());
+    const TPrintoutFilter preview = [](const QString &name) {
+        return TDailyReportExtractor::FilterECopyFile(name, true, true);
+    };
+    const QString text = PreviewFileText(fileName, QString(), raw ? TPrintoutFilter() : preview);
     QTextStream out(stdout);
-    if (options.json) {
+    if (json) {
         QJsonObject o;
         o.insert(QStringLiteral("File"), QDir::toNativeSeparators(fileName));
         o.insert(QStringLiteral("Text"), text);

@@ -36,5 +36,9 @@ int runList(const GlobalOptions &options, const QStringList &args);
 int runShow(const GlobalOptions &options, const QStringList &args);
 int runImport(const GlobalOptions &options, const QStringList &args);
 int runDemo(const GlobalOptions &options, const QStringList &args);
+int runSearch(const GlobalOptions &options, const QStringList &args);
+int runExport(const GlobalOptions &options, const QStringList &args);
+int runInventory(const GlobalOptions &options, const QStringList &args);
+int runRecords(const GlobalOptions &options, const QStringList &args);
 
 } // namespace velmor::cli

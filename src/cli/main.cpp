@@ -17,13 +17,17 @@ const QList<Command> &allCommands()
         {"report", "report FMDIR [--numbers A-B | --dates YYYY-MM-DD..YYYY-MM-DD] [--summary] [--output FILE]",
          runReport},
         {"list", "list KATALOG [--fm]", runList},
-        {"show", "show PLIK", runShow},
+        {"show", "show PLIK [--raw]", runShow},
         {"import",
          "import --device printer|card --data ecopy|fm|cache|internal [--serial PORT [--baud N] | --tcp HOST:PORT] "
          "[--range all|new|numbers:A-B|dates:YYYY-MM-DD..YYYY-MM-DD] [--unique-no NO] [--card-folder DIR] "
          "[--target DIR]",
          runImport},
         {"demo", "demo [--work KATALOG]", runDemo},
+        {"search", "search KATALOG [kryteria] [--show]", runSearch},
+        {"export", "export KATALOG [kryteria] --output PLIK.csv", runExport},
+        {"inventory", "inventory KATALOG [kryteria] [--output PLIK.csv]", runInventory},
+        {"records", "records PLIK [--first] [--json]", runRecords},
     };
     return commands;
 }
