@@ -1,11 +1,13 @@
 // Generated electronic copies read back by the analysis readers: the receipt walk finds every
-// document the generator printed, as it printed it, and each file's daily report rebuilds the
-// fiscal-memory records the simulator serves for that day.
+// document the generator printed, as it printed it, the search's filters find those made that
+// way, and each file's daily report rebuilds the fiscal-memory records the simulator serves
+// for that day.
 #include "generator/generator.h"
 #include "printer/printersim.h"
 
 #include "analysis/dailyreportextractor.h"
 #include "analysis/ecopytext.h"
+#include "analysis/search.h"
 #include "common/codepage.h"
 #include "common/logger.h"
 #include "common/prompt.h"
@@ -140,14 +142,21 @@ protected:
         return docs;
     }
 
-    // Printout numbers of the documents a search reports, over all files.
-    QList<int> found(const TSearchRec &search)
+    // Printout numbers of the documents the search over all files reports (once each, a
+    // document giving a row per hit), through the result table's cancelled filter.
+    QList<int> found(const TSearchRec &search, TCancelledFilter filter = TCancelledFilter::ShowAll) const
     {
-        QList<int> numbers;
-        TDailyReportExtractor ex({}, TFormatSettings::polish());
+        QStringList paths;
         for (const auto &[report, file] : files())
-            for (const Walked &w : walk(ex, file, search))
-                numbers << w.data.PrintoutNumber;
+            paths << file;
+        TSearchResults results;
+        const TSearchOutcome outcome = TReceiptSearch(TFormatSettings::polish()).Run(paths, search, results);
+        EXPECT_TRUE(outcome.Errors.isEmpty() && outcome.Incomplete.isEmpty());
+        results.SetCancelledFilter(filter);
+        QList<int> numbers;
+        for (const TSearchResultRow &row : results.Rows())
+            if (numbers.isEmpty() || numbers.last() != row.PrintoutNo)
+                numbers << row.PrintoutNo;
         return numbers;
     }
 
@@ -412,17 +421,11 @@ TEST_P(GeneratedECopy, FiltersFindExactlyTheDocumentsMadeThatWay)
     EXPECT_EQ(found(discount), discounts);
     EXPECT_EQ(found(nip), buyers);
 
-    // Cancelled receipts are the documents found without a number.
-    QList<int> unnumbered;
-    TDailyReportExtractor ex({}, TFormatSettings::polish());
-    for (const auto &[report, file] : files())
-        for (const Walked &w : walk(ex, file, TSearchRec()))
-            if (w.data.DocumentNumber == 0)
-                unnumbered << w.data.PrintoutNumber;
-    const QList<int> cancelled =
-        generated([](const GeneratedDocument &d) { return d.kind == DocumentKind::CancelledReceipt; });
-    ASSERT_FALSE(cancelled.isEmpty());
-    EXPECT_EQ(unnumbered, cancelled);
+    const auto isCancelled = [](const GeneratedDocument &d) { return d.kind == DocumentKind::CancelledReceipt; };
+    ASSERT_FALSE(generated(isCancelled).isEmpty());
+    EXPECT_EQ(found(TSearchRec(), TCancelledFilter::OnlyCancelled), generated(isCancelled));
+    EXPECT_EQ(found(TSearchRec(), TCancelledFilter::HideCancelled),
+              generated([&](const GeneratedDocument &d) { return !isCancelled(d); }));
 
     for (int type : {DOC_TYPE_RECEIPT, DOC_TYPE_INVOICE, DOC_TYPE_PHARMACY_RECEIPT, DOC_TYPE_TICKET_RECEIPT,
                      DOC_TYPE_PHARMACY_INVOICE, DOC_TYPE_ALL_RECEIPTS_, DOC_TYPE_ALL_INVOICES}) {
