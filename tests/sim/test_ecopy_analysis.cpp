@@ -2,6 +2,8 @@
 // document the generator printed, as it printed it, the search's filters find those made that
 // way, and each file's daily report rebuilds the fiscal-memory records the simulator serves
 // for that day.
+#include "qtprint.h"
+#include "simfixture.h"
 #include "generator/generator.h"
 #include "printer/printersim.h"
 
@@ -21,13 +23,6 @@
 
 #include <functional>
 #include <map>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using namespace velmor;
 using namespace velmor::sim;
@@ -217,42 +212,6 @@ void expectAsPrinted(const Walked &w, const GeneratedDocument &d, const QByteArr
     EXPECT_EQ(itemTotal, d.total - d.saleWithoutTax);
 }
 
-// The fiscal memory as the simulator serves it over TCP, read the way the download reads it:
-// into one record, so that daily reports keep the rates of the change before them.
-QList<RFMRecord> servedRecords(const QString &deviceDir)
-{
-    PrinterSimOptions simOptions;
-    simOptions.dataDir = deviceDir;
-    simOptions.seconds = 120;
-    PrinterSimulator sim(simOptions);
-    QString error;
-    EXPECT_TRUE(sim.start(&error)) << error.toStdString();
-    TLogger logger;
-    ScriptedPrompt prompt;
-    TFPrinterConfig cfg;
-    cfg.PortTypeID = 1;
-    cfg.TCPHost = QStringLiteral("127.0.0.1");
-    cfg.TCPPort = sim.tcpPort();
-    cfg.Timeout = 2000;
-    TFPrinter p(logger, prompt, MakePrinterLinkFactory({}), cfg);
-    p.OpenPort(QString());
-    p.SetReadTimeouts(2000, 2000);
-    p.SetProtocolVersion(TProtocolVersion::prCLASSIC);
-    p.FMSetFirstRecord(QStringLiteral("0"), 0);
-    QList<RFMRecord> records;
-    RFMRecord record;
-    for (int guard = 0; guard < 1000; ++guard) {
-        p.FMReadRecord(record, false, false);
-        if (p.FMEOF())
-            break;
-        record.Date = *TDateTime::encode(2000 + record.Year.toInt(), record.Month.toInt(), record.Day.toInt(),
-                                         record.Hour.toInt(), record.Minute.toInt(), record.Second.toInt());
-        records << record;
-    }
-    EXPECT_TRUE(p.FMEOF());
-    return records;
-}
-
 void expectSameRates(const RFMRecord &got, const RFMRecord &served)
 {
     for (std::size_t k = 0; k < 7; ++k)
@@ -334,7 +293,7 @@ void expectSameRecord(const RFMRecord &got, const RFMRecord &served)
 // ones the rate changes, currency changes and RAM resets before their report.
 void expectRecordsAsServed(const GeneratedDevice &dev)
 {
-    const QList<RFMRecord> served = servedRecords(dev.dir);
+    const QList<RFMRecord> served = test::ServedFMRecords(dev.dir);
     ASSERT_EQ(served.size(), dev.records.size());
     qsizetype next = 0;
     for (const GeneratedReport &rep : dev.reports) {
