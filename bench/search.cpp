@@ -7,7 +7,9 @@
 #include "analysis/ecopytext.h"
 #include "analysis/search.h"
 #include "common/codepage.h"
+#include "common/errors.h"
 #include "common/pathutils.h"
+#include "document/printoutsdata.h"
 #include "generator/generator.h"
 
 #include <QCoreApplication>
@@ -63,15 +65,16 @@ QString RareText(const QStringList &files)
     QFile f(files.at(files.size() / 2));
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QStringList lines = DecodeECopyLines(f.readAll());
+    QStringList lines;
+    try {
+        lines = FilterECopyBytes(f.readAll(), false, false, false); // without the attribute prefix
+    } catch (const Exception &) {
+        return QString();
+    }
     for (qsizetype i = lines.size() / 2; i < lines.size(); ++i) {
         const qsizetype at = lines.at(i).indexOf(marker::Hash);
-        if (at > 0) {
-            QString text = lines.at(i).left(at).trimmed();
-            if (text.size() > 8 && text.at(8).isLetter())
-                text = text.mid(8); // the attribute prefix
-            return text;
-        }
+        if (at > 0)
+            return lines.at(i).left(at).trimmed();
     }
     return QString();
 }

@@ -4,6 +4,8 @@
 // generated electronic copy checked against what the generator printed.
 #include "generator/generator.h"
 
+#include "clirun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,32 +20,11 @@
 
 namespace {
 
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun Cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 QByteArray ReadBytes(const QString &path)
 {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
     return f.readAll();
-}
-
-QString Expected(const QString &name)
-{
-    return QString::fromUtf8(ReadBytes(QStringLiteral(VELMOR_TEST_DATA "/") + name));
 }
 
 QList<QJsonObject> JsonLines(const QString &out)

@@ -2,6 +2,8 @@
 // help and version on standard output with exit 0, usage errors on standard error with exit 2.
 #include "config/programversion.h"
 
+#include "clirun.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,30 +14,6 @@
 using namespace velmor;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run RunProgram(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMOR_BIN_DIR "/") + program, args);
-    // Only a hang guard: help never waits for a device.
-    EXPECT_TRUE(p.waitForFinished(60000)) << qPrintable(args.join(QLatin1Char(' ')));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString Expected(const QString &name)
-{
-    QFile f(QStringLiteral(VELMOR_TEST_DATA "/") + name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
-    return QString::fromUtf8(f.readAll());
-}
 
 struct Case
 {
@@ -49,7 +27,7 @@ void CheckCases(const QString &program, const std::vector<Case> &cases)
 {
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(program + QLatin1Char(' ') + c.args.join(QLatin1Char(' '))));
-        const Run r = RunProgram(program, c.args);
+        const CliRun r = RunProgram(program, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << qPrintable(r.err);
         const QRegularExpression out(QRegularExpression::anchoredPattern(QString::fromUtf8(c.out)),
                                      QRegularExpression::DotMatchesEverythingOption);

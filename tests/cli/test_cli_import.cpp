@@ -2,6 +2,8 @@
 #include "generator/generator.h"
 #include "printer/printersim.h"
 
+#include "clirun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,25 +19,6 @@
 using namespace velmor;
 
 namespace {
-
-struct ImportRun
-{
-    int exitCode = -1;
-    QStringList out; // lines
-    QString err;
-};
-
-ImportRun RunCli(const QStringList &args, int timeoutMs = 60000)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor-cli"), args);
-    p.waitForFinished(timeoutMs);
-    ImportRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 class CliImportTest : public ::testing::Test
 {
@@ -91,16 +74,16 @@ TEST_F(CliImportTest, ElectronicCopyOverTcpAsJson)
 {
     generate(5);
     start();
-    const ImportRun r = RunCli({QStringLiteral("--archive"), archive, QStringLiteral("--json"), QStringLiteral("import"),
+    const CliRun r = Cli({QStringLiteral("--archive"), archive, QStringLiteral("--json"), QStringLiteral("import"),
                                 QStringLiteral("--device"), QStringLiteral("printer"), QStringLiteral("--data"),
                                 QStringLiteral("ecopy"), QStringLiteral("--tcp"), tcp(), QStringLiteral("--range"),
                                 QStringLiteral("numbers:2-3")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_EQ(r.out.size(), 3);
-    const QJsonObject row = QJsonDocument::fromJson(r.out[0].toUtf8()).object();
+    ASSERT_EQ(r.outLines().size(), 3);
+    const QJsonObject row = QJsonDocument::fromJson(r.outLines()[0].toUtf8()).object();
     EXPECT_EQ(row.value(QStringLiteral("PrintoutNo")).toInt(), 2);
     EXPECT_EQ(row.value(QStringLiteral("File")).toString(), eCopyDir() + QStringLiteral("0001/0002.txt"));
-    const QJsonObject result = QJsonDocument::fromJson(r.out[2].toUtf8()).object();
+    const QJsonObject result = QJsonDocument::fromJson(r.outLines()[2].toUtf8()).object();
     EXPECT_EQ(result.value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(result.value(QStringLiteral("rows")).toInt(), 2);
     EXPECT_TRUE(QFile::exists(eCopyDir() + QStringLiteral("0001/0003.txt")));
@@ -114,13 +97,13 @@ TEST_F(CliImportTest, FiscalMemoryOverAPseudoTerminal)
 {
     generate(4);
     start(true);
-    const ImportRun r = RunCli({QStringLiteral("--archive"), archive, QStringLiteral("import"), QStringLiteral("--device"),
+    const CliRun r = Cli({QStringLiteral("--archive"), archive, QStringLiteral("import"), QStringLiteral("--device"),
                                 QStringLiteral("printer"), QStringLiteral("--data"), QStringLiteral("fm"),
                                 QStringLiteral("--serial"), sim->portPath(), QStringLiteral("--baud"),
                                 QStringLiteral("115200")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_EQ(r.out.size(), 4);
-    EXPECT_TRUE(r.out[3].trimmed().startsWith(QStringLiteral("4  ")));
+    ASSERT_EQ(r.outLines().size(), 4);
+    EXPECT_TRUE(r.outLines()[3].trimmed().startsWith(QStringLiteral("4  ")));
     EXPECT_TRUE(QFile::exists(archive + QStringLiteral("/Talvero/FMData/ABC12345678/range.txt")));
 }
 
@@ -133,10 +116,10 @@ TEST_F(CliImportTest, CardFolderIsCopiedIntoTheArchive)
         const QString rel = QStringLiteral("0001/%1.txt").arg(n, 4, 10, QLatin1Char('0'));
         ASSERT_TRUE(QFile::copy(deviceDir + QStringLiteral("/ecopy/") + rel, card + QLatin1Char('/') + rel));
     }
-    const ImportRun r = RunCli({QStringLiteral("--archive"), archive, QStringLiteral("import"), QStringLiteral("--device"),
+    const CliRun r = Cli({QStringLiteral("--archive"), archive, QStringLiteral("import"), QStringLiteral("--device"),
                                 QStringLiteral("card"), QStringLiteral("--card-folder"), card});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.size(), 3);
+    EXPECT_EQ(r.outLines().size(), 3);
     EXPECT_TRUE(QFile::exists(eCopyDir() + QStringLiteral("0003.txt")));
 }
 
@@ -177,7 +160,7 @@ TEST_F(CliImportTest, ErrorsUsageAndCancelExitCodes)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        const ImportRun r = RunCli(base + k.args);
+        const CliRun r = Cli(base + k.args);
         EXPECT_EQ(r.exitCode, k.exitCode) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.message))) << r.err.toStdString();
     }
@@ -185,11 +168,11 @@ TEST_F(CliImportTest, ErrorsUsageAndCancelExitCodes)
 
 TEST(CliDemo, RunsTheWholeImportOnASimulatedPrinter)
 {
-    EXPECT_EQ(RunCli({QStringLiteral("demo"), QStringLiteral("--help")}).exitCode, 0);
+    EXPECT_EQ(Cli({QStringLiteral("demo"), QStringLiteral("--help")}).exitCode, 0);
     QTemporaryDir tmp;
-    const ImportRun r = RunCli({QStringLiteral("demo"), QStringLiteral("--work"), tmp.path()}, 120000);
+    const CliRun r = Cli({QStringLiteral("demo"), QStringLiteral("--work"), tmp.path()}, 120000);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QString out = r.out.join(QLatin1Char('\n'));
+    const QString out = r.out;
     EXPECT_TRUE(out.contains(QStringLiteral("== Import kopii elektronicznej ==")));
     EXPECT_TRUE(out.contains(QStringLiteral("== Import pamięci fiskalnej ==")));
     EXPECT_TRUE(out.contains(QStringLiteral("ŁĄCZNY RAPORT OKRESOWY")));

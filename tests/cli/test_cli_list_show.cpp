@@ -3,6 +3,8 @@
 #include "common/codepage.h"
 #include "generator/generator.h"
 
+#include "clirun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,29 +18,6 @@
 using namespace velmor;
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun Cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString Expected(const QString &name)
-{
-    QFile f(QStringLiteral(VELMOR_TEST_DATA "/") + name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
-    return QString::fromUtf8(f.readAll());
-}
 
 // Every file of the tree gets one fixed date, so the listed dates do not depend on the run.
 void PinDates(const QString &dir, const QDateTime &when)

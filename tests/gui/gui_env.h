@@ -1,4 +1,5 @@
 #pragma once
+#include "qtprint.h"
 #include "testenv.h"
 
 #include <QString>
@@ -10,8 +11,3 @@ inline QString GuiTestRoot()
     return velmor::test::TestHomeRoot();
 }
 
-// Readable failure output for Qt strings.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}

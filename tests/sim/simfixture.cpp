@@ -1,6 +1,13 @@
 #include "simfixture.h"
 
 #include "archive/archivelayout.h"
+#include "common/logger.h"
+#include "common/prompt.h"
+#include "document/printerconnection.h"
+#include "printer/fprinter.h"
+#include "printer/printersim.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +31,42 @@ QByteArray n2(int v)
 }
 
 } // namespace
+
+QList<RFMRecord> ServedFMRecords(const QString &deviceDir, QStringList *shown)
+{
+    PrinterSimOptions simOptions;
+    simOptions.dataDir = deviceDir;
+    simOptions.seconds = 120;
+    PrinterSimulator sim(simOptions);
+    QString error;
+    EXPECT_TRUE(sim.start(&error)) << error.toStdString();
+    TLogger logger;
+    ScriptedPrompt prompt;
+    TFPrinterConfig cfg;
+    cfg.PortTypeID = 1;
+    cfg.TCPHost = QStringLiteral("127.0.0.1");
+    cfg.TCPPort = sim.tcpPort();
+    cfg.Timeout = 2000;
+    TFPrinter p(logger, prompt, MakePrinterLinkFactory({}), cfg);
+    p.OpenPort(QString());
+    p.SetReadTimeouts(2000, 2000);
+    p.SetProtocolVersion(TProtocolVersion::prCLASSIC);
+    p.FMSetFirstRecord(QStringLiteral("0"), 0);
+    QList<RFMRecord> records;
+    RFMRecord record;
+    for (int guard = 0; guard < 1000; ++guard) {
+        p.FMReadRecord(record, false, false);
+        if (p.FMEOF())
+            break;
+        record.Date = *TDateTime::encode(2000 + record.Year.toInt(), record.Month.toInt(), record.Day.toInt(),
+                                         record.Hour.toInt(), record.Minute.toInt(), record.Second.toInt());
+        records << record;
+    }
+    EXPECT_TRUE(p.FMEOF());
+    if (shown)
+        *shown = prompt.texts();
+    return records;
+}
 
 QByteArray BinaryContent(int size, int seed)
 {

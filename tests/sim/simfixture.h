@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace velmor::sim::test {
@@ -31,6 +32,12 @@ struct PrinterFixture
 
 // A record of the given kind with every field its layout carries filled in plausibly.
 RFMRecord MakeRecord(TFMRecordType type, int reportNo, int day);
+
+// The fiscal memory a simulated printer serves from `deviceDir` over TCP, read the way the
+// download reads it: into one record, so that daily reports keep the rates of the change
+// before them. Each record's Date comes from its time stamp. Messages the driver showed
+// go to `shown` when given.
+QList<RFMRecord> ServedFMRecords(const QString &deviceDir, QStringList *shown = nullptr);
 
 // Bytes 0..255 repeated and mixed with text lines, `size` long, different per seed.
 QByteArray BinaryContent(int size, int seed);

@@ -355,24 +355,6 @@ TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
     o.seed = 11;
     const GeneratedDevice dev = generateDevice(o, tmp.filePath(QStringLiteral("device")));
 
-    PrinterSimOptions simOptions;
-    simOptions.dataDir = dev.dir;
-    simOptions.seconds = 120;
-    PrinterSimulator sim(simOptions);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    TLogger logger;
-    ScriptedPrompt prompt;
-    TFPrinterConfig cfg;
-    cfg.PortTypeID = 1;
-    cfg.TCPHost = QStringLiteral("127.0.0.1");
-    cfg.TCPPort = sim.tcpPort();
-    cfg.Timeout = 2000;
-    TFPrinter p(logger, prompt, MakePrinterLinkFactory({}), cfg);
-    p.OpenPort(QString());
-    p.SetReadTimeouts(2000, 2000);
-    p.SetProtocolVersion(TProtocolVersion::prCLASSIC);
-
     TDailyReportFormatter f;
     f.LineLen = o.lineLen;
     f.NewTaxCalc = GetUseNewTaxCalculation(QString::fromLatin1(o.versionText));
@@ -381,21 +363,12 @@ TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
     f.IsFiscal = true;
     f.Init();
     f.AddHeader(QStringLiteral("0"), QString::asprintf("%11d", 2143), true);
-    p.FMSetFirstRecord(QStringLiteral("0"), 0);
-    // One record across the reads, as the download keeps it: a daily report record carries
-    // no rates and keeps those of the rate change before it, and the currency likewise.
-    RFMRecord record;
-    for (int guard = 0; guard < 50; ++guard) {
-        p.FMReadRecord(record, false, false);
-        if (p.FMEOF())
-            break;
-        record.Date = *TDateTime::encode(2000 + record.Year.toInt(), record.Month.toInt(), record.Day.toInt(),
-                                         record.Hour.toInt(), record.Minute.toInt(), record.Second.toInt());
+    QStringList shown;
+    for (RFMRecord record : test::ServedFMRecords(dev.dir, &shown)) {
         if (record.RecordType == fmrtPTUChange)
             f.AddTaxChange(record);
         f.Add(record);
     }
-    ASSERT_TRUE(p.FMEOF());
     const QString outDir = tmp.filePath(QStringLiteral("fm")) + QLatin1Char('/');
     QDir().mkpath(outDir);
     f.SetReportFileName(outDir + QStringLiteral("range.txt"));
@@ -418,5 +391,5 @@ TEST(SimulatedDevice, DailyReportsAgreeWithTheElectronicCopy)
         cancelledSeen = cancelledSeen || printed.count("ILOŚĆ ANUL. PARAGONÓW");
     }
     EXPECT_TRUE(cancelledSeen);
-    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
 }

@@ -169,9 +169,9 @@ bool TDailyReportParser::SaleLine(const QString &line, bool cumulative, RFMRecor
         return invoice || cumulative;
     const std::size_t i = std::size_t(k);
     if (cumulative) {
-        // The running totals per letter are sales; a tax line there has no field of its own.
-        if (sale)
-            (invoice ? record.TotalInvoicePTU[i] : record.TotalPTU[i]) = invoice ? plain(amount) : toCp1250(MyCurrToStr(amount));
+        // The cumulative block prints the tax per letter ("Kwota PTU A"); a sale line of the
+        // same letter before it is overwritten.
+        (invoice ? record.TotalInvoicePTU[i] : record.TotalPTU[i]) = invoice ? plain(amount) : toCp1250(MyCurrToStr(amount));
         return true;
     }
     if (sale)

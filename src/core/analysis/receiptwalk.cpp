@@ -136,7 +136,7 @@ quint32 markFlag(char16_t c)
 // The long s, which compares equal to "s" when letter case is ignored.
 constexpr char16_t LongS = 0x017F;
 
-// The texts the walk looks for on every line.
+// The texts the walk looks for in the lines.
 constexpr QStringView StornoText = u"## STORNO ##";
 constexpr QStringView DiscountText = u"RABAT ";
 constexpr QStringView SurchargeText = u"DOP\u0141ATA";
@@ -580,7 +580,9 @@ void TReceiptWalker::Totals(int i, QStringView line)
 void TReceiptWalker::TaxPayer(int i, QStringView line)
 {
     const auto taxNumberIn = [&](int at) {
-        if (!hasTenDigits(line))
+        // The device's own unique number (13 characters hold ten digits) follows " »" on the
+        // line below the number line; it is never the buyer's.
+        if (has(i, fUnique) || !hasTenDigits(line))
             return;
         const QString id = ContainsTaxPayerId(line);
         if (id.isEmpty())

@@ -69,10 +69,11 @@ RFMRecord rateRecord(const QList<QByteArray> &rates, TDateTime when)
     return r;
 }
 
-RFMRecord currencyRecord(const QString &name, TDateTime when)
+// A currency change before the first report is the first currency set.
+RFMRecord currencyRecord(const QString &name, TDateTime when, bool first)
 {
     RFMRecord r;
-    r.RecordType = fmrtCurrencyChange;
+    r.RecordType = first ? fmrtFirstCurrencySet : fmrtCurrencyChange;
     setRecordTime(r, when);
     r.Currency.Name = name.toLatin1();
     r.Currency.RecordDate = when;
@@ -254,9 +255,10 @@ public:
 private:
     // The report number that event `index` of `count` precedes.
     int spread(int count, int index) const { return int((std::int64_t(index) + 1) * reports / (count + 1)) + 1; }
+    // An event not taken on its day (more events than reports) is due with the next report.
     bool eventDue(int count, int &index, int n)
     {
-        if (index >= count || spread(count, index) != n)
+        if (index >= count || spread(count, index) > n)
             return false;
         ++index;
         return true;
@@ -280,26 +282,25 @@ private:
     int resetIndex = 0, changeIndex = 0, currencyIndex = 0;
 };
 
+// At most one rate change and one currency change a day, the rate change first: the daily
+// report's reader reads one of each and gives the rate change first. The first daily file is
+// read for the rates in force, so rate changes begin after the first report.
 void DeviceWriter::dayEvents(int n, QDate date, Page &page, QList<int> &starts, Day &day)
 {
-    if (eventDue(o.currencyChanges, currencyIndex, n)) {
-        till.currency = till.currency == QLatin1String("PLN") ? QStringLiteral("EUR") : QStringLiteral("PLN");
-        ledger.currencyChanged = true;
-        day.text.currencyChange = at(date, 7 * 60 + 15);
-        dev.records << currencyRecord(till.currency, day.text.currencyChange);
-    }
-    bool rateChange = false;
-    while (eventDue(o.rateChanges, changeIndex, n)) {
-        rateChange = true;
+    if (n > 1 && eventDue(o.rateChanges, changeIndex, n)) {
         till.rates[0] = till.rates[0] == "23.00" ? QByteArray("22.00") : QByteArray("23.00");
         till.rates[1] = till.rates[1] == "8.00" ? QByteArray("7.00") : QByteArray("8.00");
-    }
-    if (rateChange) {
         const TDateTime when = at(date, 7 * 60 + 30);
         starts << page.size();
         printRateChange(page, ctx(), when);
         day.printouts.add(till.printoutNo, when);
         dev.records << rateRecord(till.rates, when);
+    }
+    if (eventDue(o.currencyChanges, currencyIndex, n)) {
+        till.currency = till.currency == QLatin1String("PLN") ? QStringLiteral("EUR") : QStringLiteral("PLN");
+        ledger.currencyChanged = true;
+        day.text.currencyChange = at(date, 7 * 60 + 45);
+        dev.records << currencyRecord(till.currency, day.text.currencyChange, n == 1);
     }
 }
 
@@ -340,7 +341,7 @@ void DeviceWriter::printReport(int n, QDate date, Page &page, QList<int> &starts
                 .left(8);
     closeDay(day, ledger, till);
     starts << page.size();
-    printDailyReport(page, ctx(), t);
+    t.hash = printDailyReport(page, ctx(), t);
     day.printouts.add(t.printoutNo, t.when);
 }
 
@@ -360,6 +361,7 @@ GeneratedReport DeviceWriter::reportOf(int n, const Day &day) const
     rep.invoiceTax = t.invoiceTax;
     rep.totalSale = t.total;
     rep.cancelled = t.cancelled;
+    rep.hash = t.hash;
     rep.firstPrintout = day.printouts.first;
     rep.lastPrintout = day.printouts.last;
     rep.firstPrintoutDate = day.printouts.firstDate;

@@ -70,7 +70,8 @@ struct GeneratorOptions
     int receiptsPerDay = 3;
     QDate firstDate = QDate(2014, 1, 2);
     // RAM resets, tax-rate changes and currency changes (PLN and EUR in turn) spread evenly
-    // over the reports.
+    // over the reports; at most one rate change (never before report 1) and one currency
+    // change a day, one left over going to the next report.
     int resets = 0;
     int rateChanges = 0;
     int currencyChanges = 0;
@@ -88,6 +89,8 @@ struct GeneratedDocument
     int number = 0; // receipt or invoice number; 0 for a cancelled receipt
     TDateTime when;
     Currency total, totalTax;
+    Currency saleWithoutTax; // of a ticket receipt, part of the total
+    QByteArray hash;         // the control number printed before "¬"
     QByteArray buyerNip; // empty when none was printed
     bool storno = false, discount = false, picture = false;
     QStringList itemNames;
@@ -116,6 +119,7 @@ struct GeneratedReport
     Currency totalSale;             // receipts and invoices, as "Należność:" prints it
     int cancelled = 0;
     QByteArray controlCode; // MD5 of the printout data
+    QByteArray hash;        // the daily report's control number printed before "¬"
 };
 
 struct GeneratedCard

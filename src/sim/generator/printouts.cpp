@@ -246,7 +246,8 @@ void printPicture(Page &page)
 
 void printHeader(Page &page, const GeneratorOptions &o, bool picture, bool beforeDailyReport)
 {
-    page.center(QStringLiteral("FIRMA HANDLOWA ŁĄKA SP. Z O.O."), QStringLiteral("©"));
+    // Full width: the first line of the cache file bounds the text of every line after it.
+    page.center(QStringLiteral("FIRMA HANDLOWA ŁĄKA SP. Z O.O."), QStringLiteral("©"), true);
     if (picture)
         printPicture(page);
     page.center(QStringLiteral("ul. Źródlana 7, 00-950 Warszawa"));
@@ -254,17 +255,21 @@ void printHeader(Page &page, const GeneratorOptions &o, bool picture, bool befor
     page.center(QStringLiteral("NIP: ") + nipText(o.nip), beforeDailyReport ? QStringLiteral("§") : QString());
 }
 
-void printFooter(Page &page, PrintoutContext ctx, TDateTime when, int number)
+// Returns the control number printed before "¬". It stands alone on its line: the readers
+// take a receipt's control number as the whole text before the marker, and a daily report's
+// without a short first word.
+QByteArray printFooter(Page &page, PrintoutContext ctx, TDateTime when, int number)
 {
     const QString cashier = QStringLiteral("#001 KIEROWNIK");
     page.lr(number > 0 ? QStringLiteral("F%1¦ ").arg(number, 5, 10, QLatin1Char('0')) + cashier : cashier,
             QStringLiteral("ˇ") + timeText(when));
     page.lr(QString(), QStringLiteral(" »") + QString::fromLatin1(ctx.options.uniqueNo));
-    QString hash = QStringLiteral("H1");
+    QByteArray hash;
     for (int i = 0; i < 16; ++i)
-        hash += (i % 4 == 0 ? QStringLiteral(" ") : QString()) + QLatin1Char("0123456789ABCDEF"[ctx.till.next(16)]);
-    page.lr(hash, QStringLiteral("¬"));
+        hash += "0123456789ABCDEF"[ctx.till.next(16)];
+    page.lr(QString::fromLatin1(hash), QStringLiteral("¬"));
     page.add(QString(page.width() - 1, QLatin1Char(' ')) + QStringLiteral("‡"));
+    return hash;
 }
 
 QString receiptFigures(const Item &it, Currency total)
@@ -352,8 +357,8 @@ void printBuyer(Page &page, const Plan &p)
     page.center(nipText(p.buyerNip));
 }
 
-void printReceiptLike(Page &page, PrintoutContext ctx, const Plan &p, TDateTime when, const DocumentSums &s,
-                      int number)
+QByteArray printReceiptLike(Page &page, PrintoutContext ctx, const Plan &p, TDateTime when, const DocumentSums &s,
+                            int number)
 {
     Till &till = ctx.till;
     printHeader(page, ctx.options, p.picture, false);
@@ -372,7 +377,7 @@ void printReceiptLike(Page &page, PrintoutContext ctx, const Plan &p, TDateTime 
             printBuyer(page, p);
         page.add(QStringLiteral("   Dziękujemy, zapraszamy ponownie"), "40000000");
     }
-    printFooter(page, ctx, when, number);
+    return printFooter(page, ctx, when, number);
 }
 
 void printInvoiceItems(Page &page, const Plan &p, const Till &till)
@@ -388,7 +393,8 @@ void printInvoiceItems(Page &page, const Plan &p, const Till &till)
     page.add(QString(page.width(), QLatin1Char('-')));
 }
 
-void printInvoice(Page &page, PrintoutContext ctx, const Plan &p, TDateTime when, const DocumentSums &s, int number)
+QByteArray printInvoice(Page &page, PrintoutContext ctx, const Plan &p, TDateTime when, const DocumentSums &s,
+                        int number)
 {
     Till &till = ctx.till;
     printHeader(page, ctx.options, p.picture, false);
@@ -407,10 +413,11 @@ void printInvoice(Page &page, PrintoutContext ctx, const Plan &p, TDateTime when
     printRateSummary(page, s, till);
     page.lr(QStringLiteral(" Do zapłaty ") + till.currency + QLatin1Char(' ') + printed(s.total),
             QStringLiteral("PTU ") + printed(totalTax(s)) + QStringLiteral("…"));
-    printFooter(page, ctx, when, number);
+    return printFooter(page, ctx, when, number);
 }
 
-GeneratedDocument record(const Plan &p, TDateTime when, const DocumentSums &s, int printoutNo, int number)
+GeneratedDocument record(const Plan &p, TDateTime when, const DocumentSums &s, int printoutNo, int number,
+                         const QByteArray &hash)
 {
     static const DocumentKind Kinds[] = {DocumentKind::Receipt,         DocumentKind::Invoice,
                                          DocumentKind::PharmacyReceipt, DocumentKind::PharmacyInvoice,
@@ -422,6 +429,8 @@ GeneratedDocument record(const Plan &p, TDateTime when, const DocumentSums &s, i
     d.when = when;
     d.total = s.total;
     d.totalTax = totalTax(s);
+    d.saleWithoutTax = s.saleWithoutTax;
+    d.hash = hash;
     d.buyerNip = p.buyerNip;
     d.storno = p.voided >= 0;
     d.discount = p.adjusted >= 0 || !p.receiptDiscount.isZero();
@@ -442,11 +451,9 @@ GeneratedDocument printPlanned(Page &page, PrintoutContext ctx, const Plan &p, T
         number = ++till.invoiceNo;
     else if (p.kind != Kind::CancelledReceipt)
         number = ++till.receiptNo;
-    if (isInvoice(p.kind))
-        printInvoice(page, ctx, p, when, sums, number);
-    else
-        printReceiptLike(page, ctx, p, when, sums, number);
-    return record(p, when, sums, till.printoutNo, number);
+    const QByteArray hash = isInvoice(p.kind) ? printInvoice(page, ctx, p, when, sums, number)
+                                              : printReceiptLike(page, ctx, p, when, sums, number);
+    return record(p, when, sums, till.printoutNo, number, hash);
 }
 
 void printRateLines(Page &page, const QList<QByteArray> &rates)
@@ -519,12 +526,12 @@ void Page::add(const QString &line, const char *attribute)
     m_attributes << QByteArray(attribute);
 }
 
-void Page::center(const QString &text, const QString &marker)
+void Page::center(const QString &text, const QString &marker, bool fullWidth)
 {
     QString l = QString(std::max(0, int(m_width - text.size()) / 2), QLatin1Char(' ')) + text;
     if (!marker.isEmpty())
         l.replace(0, marker.size(), marker);
-    add(l);
+    add(fullWidth ? l.leftJustified(m_width) : l);
 }
 
 void Page::lr(const QString &left, const QString &right, const char *attribute)
@@ -644,7 +651,7 @@ void printDayEvents(Page &page, const DailyReportText &r, const Till &till)
 
 } // namespace
 
-void printDailyReport(Page &page, PrintoutContext ctx, const DailyReportText &r)
+QByteArray printDailyReport(Page &page, PrintoutContext ctx, const DailyReportText &r)
 {
     const Till &till = ctx.till;
     printHeader(page, ctx.options, false, true);
@@ -684,7 +691,7 @@ void printDailyReport(Page &page, PrintoutContext ctx, const DailyReportText &r)
     }
     printResets(page, r.resets);
     page.lr(QStringLiteral("Ô"), QString::fromLatin1(r.crc));
-    printFooter(page, ctx, r.when, 0);
+    return printFooter(page, ctx, r.when, 0);
 }
 
 } // namespace velmor::sim::detail

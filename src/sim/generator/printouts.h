@@ -22,7 +22,7 @@
 //                     exempt), "‘" lines, "…" total line (tax before the marker)
 //   cancelled receipt items and "P A R A G O N   A N U L O W A N Y", no number
 //   footer            "F<number>¦" (documents with a number) and "ˇ" time; " »" unique number;
-//                     control hash before "¬"; a line with "‡" ending the printout
+//                     control number alone before "¬"; a line with "‡" ending the printout
 //   daily report      after the "§" header: the rates, currency change, fiscalisation,
 //                     report line, sale per rate (net "SP.OP.", "Kwota PTU", invoices "FV"),
 //                     totals and counts, sale times, cumulative block, cancelled receipts,
@@ -79,7 +79,8 @@ public:
     int width() const { return m_width; }
     int size() const { return int(m_lines.size()); }
     void add(const QString &line, const char *attribute = "00000000");
-    void center(const QString &text, const QString &marker = QString());
+    // Centred, the marker (if any) in the first column; fullWidth pads to the line width.
+    void center(const QString &text, const QString &marker = QString(), bool fullWidth = false);
     // Label left, value right; a pair wider than the line is kept whole, one space apart.
     void lr(const QString &left, const QString &right, const char *attribute = "00000000");
     void rule() { add(QString(m_width, QLatin1Char('~'))); }
@@ -147,9 +148,11 @@ struct DailyReportText
     TDateTime currencyChange; // with the new currency in Till::currency
     QList<RFMRecord> resets;  // RAM reset records of the day
     QByteArray crc;
+    QByteArray hash; // control number, once printed
 };
 
-void printDailyReport(Page &page, PrintoutContext ctx, const DailyReportText &r);
+// Returns the report's control number.
+QByteArray printDailyReport(Page &page, PrintoutContext ctx, const DailyReportText &r);
 
 // The reset body's title and the e-copy form of a reset's reason.
 QString resetTitle(const RFMRecord &reset);

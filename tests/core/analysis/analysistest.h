@@ -1,15 +1,9 @@
 #pragma once
 // Shared bits of the analysis tests: readable QString output and the fixture folder.
 
+#include "qtprint.h"
 #include <QString>
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 inline QString dataFile(const char *name)
 {

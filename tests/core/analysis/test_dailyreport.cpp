@@ -60,14 +60,15 @@ RFMRecord expectedDailyReport()
 }
 
 // A daily report laid out line by line (width is irrelevant to the parser).
-QStringList reportLines(const QStringList &special, const QStringList &tail)
+QStringList reportLines(const QStringList &special, const QStringList &tail,
+                        const QStringList &cumulative = {u(" SP.OP.A   10,00")})
 {
     QStringList l{u("© FIRMA"), u("x"), u("§ NIP"), u("07-05-2014   wydr.0042"), u("  R A P O R T"), u("Stawki"), QString(),
                   u("~~~~~~~~"), u(" PTU  A   23,00 %"), u("~~~~~~~~")};
     l << special;
     l << u("07-05-2014   Raport dobowy nr 0001") << u("SPRZEDAŻ") << u(" SP.OP.A   10,00") << u("~~~~~~~~")
       << u(" SUMA PLN  10,00") << u(" Liczba paragonów 1") << u(" Liczba faktur 0") << u("~~~~~~~~")
-      << u(" NARASTAJĄCO") << u(" SP.OP.A   10,00") << u("~~~~~~~~");
+      << u(" NARASTAJĄCO") << cumulative << u("~~~~~~~~");
     l << tail;
     l << u("000042 #001  ˇ21:30") << u("   »ABC 123 45678") << u("AB 12CD 34EF ¬") << u("‡");
     return l;
@@ -164,6 +165,21 @@ TEST(DailyReport, BadTaxLetterOrBrokenSaleBlockKeepsWhatWasRead)
     ASSERT_NO_THROW(report = ex.Parse(QStringLiteral("mem"), false));
     EXPECT_EQ(report.PTU[0], QByteArray("23,00"));
     EXPECT_TRUE(report.Sale[0].isEmpty());
+}
+
+TEST(DailyReport, CumulativeBlockKeepsTheLastFigureOfEachLetter)
+{
+    const QStringList cumulative{u(" SP.OP.A   100,00"),   u(" Kwota PTU A   18,70"), u(" SP.OP.B   54,00"),
+                                 u(" Kwota PTU C   1,20"), u(" Kwota PTU AFV   2,30"), u(" Kwota PTU H   1,00"),
+                                 u(" SUMA PTU   22,20"),   u(" Należność:   PLN 1 900,00")};
+    TDailyReportExtractor ex({}, TFormatSettings::polish());
+    ex.SetLines(QStringLiteral("mem"), reportLines({}, {}, cumulative));
+    const RFMRecord report = ex.Parse(QStringLiteral("mem"), false);
+    // The tax line of a letter wins over its sale line; a letter outside A..G is passed over.
+    EXPECT_EQ(report.TotalPTU, rates({{0, "18.70"}, {1, "54.00"}, {2, "1.20"}}));
+    EXPECT_EQ(report.TotalInvoicePTU, rates({{0, "2,3"}}));
+    EXPECT_EQ(report.TotalTaxFromBegin, QByteArray("22,2"));
+    EXPECT_EQ(report.TotalSaleFromBegin, QByteArray("1900"));
 }
 
 TEST(DailyReport, FilesWithoutADailyReportAreRejected)

@@ -313,6 +313,16 @@ TEST(ReceiptWalk, BuyerTaxNumber)
     EXPECT_EQ(w.receipts[1].TaxPayerId, u("5260250274"));
     // The hit of the invoice is the number's line, one below its label.
     EXPECT_TRUE(lines[w.hits[1].line].contains(u("526 025 02 74")));
+
+    // A 13-character unique number holds ten digits; its " »" line, right below the number
+    // line, neither makes a receipt a buyer's one nor replaces the buyer's number.
+    QStringList ownNumber = docs::simpleReceipt(8) + docs::invoice(52);
+    ownNumber.replaceInStrings(u("»ABC12345678"), u("»ABC1234567890"));
+    const Walk own(ownNumber, s);
+    EXPECT_EQ(own.printouts(), QList<int>{52});
+    ASSERT_EQ(own.receipts.size(), 1);
+    EXPECT_EQ(own.receipts[0].TaxPayerId, u("5260250274"));
+    EXPECT_EQ(own.receipts[0].UniqueNo, u("ABC1234567890"));
 }
 
 TEST(ReceiptWalk, DiscountsAndSurcharges)

@@ -1,6 +1,7 @@
 #pragma once
 // Builders of fiscal-memory records for the report tests, and the expected-file reader.
 
+#include "qtprint.h"
 #include "archive/fmrecord.h"
 #include "common/codepage.h"
 #include "reports/dailyreportformatter.h"
@@ -11,12 +12,6 @@
 #include <QStringList>
 #include <initializer_list>
 #include <utility>
-
-// Readable failures for texts.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace velmor::testing {
 

@@ -1,0 +1,41 @@
+#pragma once
+// Runs velmor-cli (or another program of the build) the way a script would: exit code and
+// both outputs as text, and the expected outputs kept beside the tests.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct CliRun
+{
+    int exitCode = -1; // -1: crashed or killed by the hang guard
+    QString out;
+    QString err;
+
+    QStringList outLines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+inline CliRun RunProgram(const QString &program, const QStringList &args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(QStringLiteral(VELMOR_BIN_DIR "/") + program, args);
+    // Only a hang guard: every run is expected to end by itself.
+    EXPECT_TRUE(p.waitForFinished(timeoutMs)) << qPrintable(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+inline CliRun Cli(const QStringList &args, int timeoutMs = 60000)
+{
+    return RunProgram(QStringLiteral("velmor-cli"), args, timeoutMs);
+}
+
+inline QString Expected(const QString &name)
+{
+    QFile f(QStringLiteral(VELMOR_TEST_DATA "/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
+    return QString::fromUtf8(f.readAll());
+}
