@@ -1,24 +1,25 @@
 #include "fileheader.h"
 
+#include "common/codepage.h"
 #include "common/errors.h"
 #include "common/valuehelpers.h"
 
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace velmor {
 
 namespace {
 
+// The table-driven code page: a search reads the header of every file it opens, and a
+// converter opened per field costs more than the rest of the header.
 QString fromCp(const QByteArray &b)
 {
-    return QStringDecoder("windows-1250").decode(b);
+    return fromCp1250(b);
 }
 
 QByteArray label(const char *utf8)
 {
-    return QStringEncoder("windows-1250").encode(QString::fromUtf8(utf8));
+    return toCp1250(QString::fromUtf8(utf8));
 }
 
 Exception wrongFormat()
