@@ -35,11 +35,24 @@ constexpr std::array<char16_t, 128> kCp1250High = {
     0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
+// Bytes of the characters U+0080..U+017F (the Polish letters among them), 0 for none:
+// report files are written by the thousand and most of their 8-bit characters fall here.
+constexpr char16_t kLatinEnd = 0x180;
+constexpr std::array<unsigned char, kLatinEnd - 0x80> kCp1250Latin = [] {
+    std::array<unsigned char, kLatinEnd - 0x80> bytes{};
+    for (size_t i = 0; i < kCp1250High.size(); ++i)
+        if (kCp1250High[i] >= 0x80 && kCp1250High[i] < kLatinEnd)
+            bytes[kCp1250High[i] - 0x80] = static_cast<unsigned char>(0x80 + i);
+    return bytes;
+}();
+
 // The Windows-1250 byte of a character; '?' when the code page has none.
 char cp1250Byte(char16_t c)
 {
     if (c < 0x80)
         return char(c);
+    if (c < kLatinEnd)
+        return kCp1250Latin[c - 0x80] ? char(kCp1250Latin[c - 0x80]) : '?';
     for (size_t i = 0; i < kCp1250High.size(); ++i)
         if (kCp1250High[i] == c)
             return char(0x80 + i);

@@ -314,7 +314,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     RFMRecord work = report;
     const int version = DailyReportVersion;
     auto letterUsable = [&](const QByteArray &amount, int i) {
-        return !IsValueEmpty(RecordText(amount)) && !IsValueEmpty(RecordText(work.PTU[i])) && !IsTaxUnused(RecordText(work.PTU[i]));
+        return !IsValueEmpty(amount) && !IsValueEmpty(work.PTU[i]) && !IsTaxUnused(RecordText(work.PTU[i]));
     };
 
     // 1. Tax rates.
@@ -391,7 +391,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     if (invoices && SkipInvoiceIfEmpty) {
         bool any = false;
         for (int i = 0; i < TaxRateCount; ++i)
-            any = any || (!IsValueEmpty(RecordText(work.TotalInvoice[i])) && !RecordMoney(work.TotalInvoice[i]).isZero());
+            any = any || (!IsValueEmpty(work.TotalInvoice[i]) && !RecordMoney(work.TotalInvoice[i]).isZero());
         invoices = any;
     }
     if (invoices) {
@@ -428,7 +428,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     if (invoices) {
         for (int i = 0; i < TaxRateCount; ++i) {
             const QString ptu = RecordText(work.PTU[i]);
-            if (IsValueEmpty(RecordText(work.TotalInvoice[i])) || IsValueEmpty(ptu) || IsTaxZero(ptu) || IsTaxFree(ptu)
+            if (IsValueEmpty(work.TotalInvoice[i]) || IsValueEmpty(ptu) || IsTaxZero(ptu) || IsTaxFree(ptu)
                 || IsTaxUnused(ptu))
                 continue;
             Currency tax, value;
@@ -550,7 +550,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         ++FLinesCount;
         QStringList letters, flatLetters;
         for (int i = 0; i < TaxRateCount; ++i) {
-            if (IsValueEmpty(RecordText(work.TotalPTU[i])))
+            if (IsValueEmpty(work.TotalPTU[i]))
                 continue;
             AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i), RecordMoney(work.TotalPTU[i]));
             ++FLinesCount;
@@ -568,7 +568,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         }
         if (AddInvoice) {
             for (int i = 0; i < TaxRateCount; ++i) {
-                if (IsValueEmpty(RecordText(work.TotalInvoicePTU[i])))
+                if (IsValueEmpty(work.TotalInvoicePTU[i]))
                     continue;
                 AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i) + QStringLiteral("FV"),
                              RecordMoney(work.TotalInvoicePTU[i]));

@@ -36,6 +36,8 @@ bool IsTaxFlat(const QString &ptu);   // 99.98 (taximeter flat rate)
 bool IsTaxZero(const QString &ptu);   // 0
 bool IsTaxFree(Currency rate);
 bool IsValueEmpty(const QString &text);
+// The same for a record's 8-bit text.
+bool IsValueEmpty(const QByteArray &text);
 
 // The same rate on both sides; "mix" and texts that are not numbers never match.
 bool SameTaxRate(const QString &a, const QString &b);
