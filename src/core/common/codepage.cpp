@@ -110,9 +110,17 @@ QString fromCp1250(const QByteArray &bytes)
 
 QByteArray toCp1250(const QString &text)
 {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char *dst = out.data();
-    const QChar *src = text.constData();
+    QByteArray out;
+    appendCp1250(out, text);
+    return out;
+}
+
+void appendCp1250(QByteArray &out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *dst = out.data() + start;
+    const QChar *src = text.data();
     const QChar *const end = src + text.size();
     for (; src < end; ++src) {
         const char16_t c = src->unicode();
@@ -126,7 +134,6 @@ QByteArray toCp1250(const QString &text)
         *dst++ = cp1250Byte(c);
     }
     out.truncate(dst - out.constData());
-    return out;
 }
 
 QString fromCp852(const QByteArray &bytes)

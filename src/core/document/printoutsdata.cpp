@@ -49,7 +49,14 @@ QString ReadPlainFileText(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QByteArray bytes = file.readAll();
-    bytes.replace("\r\n", "\n");
+    // CR LF to LF in one pass: a folder's "range.txt" runs to megabytes.
+    char *out = bytes.data();
+    const char *in = out;
+    const char *const end = in + bytes.size();
+    for (; in < end; ++in)
+        if (!(*in == '\r' && in + 1 < end && in[1] == '\n'))
+            *out++ = *in;
+    bytes.truncate(out - bytes.constData());
     return fromCp1250(bytes);
 }
 

@@ -82,11 +82,11 @@ TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &format
             RFMRecord &rec = records[size_t(i)];
             if (rec.RecordType == fmrtPTUChange)
                 formatter.AddTaxChange(rec);
-            formatter.Add(rec);
             if (IsDailyReportType(rec.RecordType)) {
                 const int n = numbers[size_t(i)];
                 result.Rows.append({n, dailyFileFor(result.Files.at(i), n), rec.Date});
             }
+            formatter.Add(std::move(rec)); // read once: the formatter keeps it
         }
         formatter.SetReportFileName(folder + QLatin1String(RangeFileName));
     } catch (const Exception &e) {

@@ -161,7 +161,7 @@ void TDailyReportFormatter::addSegmentReport(TSummary &seg, const RFMRecord &rec
         }
         if (IsTaxUnused(ptu))
             continue;
-        const Currency rate = MyStrToCurr(ptu);
+        const Currency rate = RecordRate(ptu);
         if (!IsValueEmpty(rec.Total[i])) {
             Currency tax, value;
             SplitMoney(rate, RecordMoney(rec.Total[i]), tax, value, type);

@@ -66,6 +66,18 @@ QString RecordText(const QByteArray &bytes)
     return fromCp1250(bytes);
 }
 
+Currency RecordRate(const QByteArray &bytes)
+{
+    Currency value;
+    return plainAmount(bytes, value) ? value : MyStrToCurr(RecordText(bytes));
+}
+
+Currency RecordRate(const QString &text)
+{
+    Currency value;
+    return plainAmount(text, value) ? value : MyStrToCurr(text);
+}
+
 Currency RecordMoney(const QByteArray &bytes)
 {
     Currency value;
@@ -220,7 +232,7 @@ QString ParseTaxRate(const QString &ptu, bool print, int taxType, bool taxi)
         return QStringLiteral("SP.ZW.PTU");
     if (IsTaxUnused(ptu))
         return QString();
-    return MyCurrToStr(MyStrToCurr(ptu)) + QLatin1Char('%');
+    return MyCurrToStr(RecordRate(ptu)) + QLatin1Char('%');
 }
 
 QString ParseTextTaxDesc1(const QString &ptu, const QString &letter, int taxType, bool invoice, bool taxi)

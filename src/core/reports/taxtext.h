@@ -15,6 +15,9 @@ namespace velmor {
 QString RecordText(const QByteArray &bytes);
 // A record's amount text; zero when it is not one.
 Currency RecordMoney(const QByteArray &bytes);
+// A record's rate (or amount) text; raises EConvertError when it is not a number.
+Currency RecordRate(const QByteArray &bytes);
+Currency RecordRate(const QString &text);
 
 // ---- line layout ----
 
