@@ -1,7 +1,6 @@
 #include "currency.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace velmor {
 
@@ -12,6 +11,12 @@ Currency Currency::fromDouble(double value)
 
 QString Currency::toString(int decimals, QChar decimalSeparator) const
 {
+    CharBuffer buf;
+    return toChars(buf, decimals, decimalSeparator).toString();
+}
+
+QStringView Currency::toChars(CharBuffer &buf, int decimals, QChar decimalSeparator) const
+{
     decimals = qBound(0, decimals, 4);
     std::uint64_t div = 1;
     for (int i = decimals; i < 4; ++i)
@@ -21,10 +26,9 @@ QString Currency::toString(int decimals, QChar decimalSeparator) const
     std::uint64_t mag = negative ? std::uint64_t(0) - std::uint64_t(m_raw) : std::uint64_t(m_raw);
     mag = (mag + div / 2) / div;
     const bool minus = negative && mag != 0;
-    // Written backwards into one buffer: reports format hundreds of thousands of amounts,
-    // and building each from number() and arg() pieces costs several allocations.
-    QChar buf[32];
-    QChar *const end = buf + std::size(buf);
+    // Written backwards: reports format hundreds of thousands of amounts, and building each
+    // from number() and arg() pieces costs several allocations.
+    QChar *const end = buf.data() + buf.size();
     QChar *p = end;
     for (int i = 0; i < decimals; ++i) {
         *--p = QLatin1Char(char('0' + mag % 10));
@@ -38,7 +42,7 @@ QString Currency::toString(int decimals, QChar decimalSeparator) const
     } while (mag != 0);
     if (minus)
         *--p = QLatin1Char('-');
-    return QString(p, end - p);
+    return QStringView(p, end - p);
 }
 
 } // namespace velmor

@@ -252,7 +252,10 @@ void TDailyReportFormatter::AddCenterLine(const QString &text, bool buffered)
 
 void TDailyReportFormatter::AddValueLine(const QString &label, Currency amount, bool buffered)
 {
-    AddValueLine(label, MyCurrToStr(amount), buffered);
+    // The amount goes straight into the line: no text of its own.
+    Currency::CharBuffer digits;
+    addLine(FormatValueLine(label, amount.toChars(digits), LineLen), buffered);
+    ++FExtendedLinesCount;
 }
 
 void TDailyReportFormatter::AddValueLine(const QString &label, const QString &text, bool buffered)
@@ -321,15 +324,17 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     TTaxStrings rates = report.PTU;
     const int version = DailyReportVersion;
     auto letterUsable = [&](const QByteArray &amount, int i) {
-        return !IsValueEmpty(amount) && !IsValueEmpty(rates[i]) && !IsTaxUnused(RecordText(rates[i]));
+        return !IsValueEmpty(amount) && !IsValueEmpty(rates[i]) && !IsTaxUnused(rates[i]);
     };
 
     // 1. Tax rates.
     if (printTaxRates) {
         addTaxRateLines(rates, work.TaxType);
     } else {
+        // Not printed: an unused rate is dropped, any other kept as it is.
         for (int i = 0; i < TaxRateCount; ++i)
-            rates[i] = toCp1250(ParseTaxRate(RecordText(rates[i]), false, work.TaxType[i]));
+            if (IsTaxUnused(rates[i]))
+                rates[i].clear();
     }
 
     const int reportNo = StrToIntStrict(RecordText(work.ReportNumber));
@@ -374,7 +379,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
             for (int i = 0; i < TaxRateCount; ++i) {
                 if (!letterUsable(work.Total[i], i))
                     continue;
-                const bool exempt = IsTaxFree(RecordText(rates[i]));
+                const bool exempt = IsTaxFree(rates[i]);
                 const int type = work.TaxType[i];
                 const bool admitted = (pass == 1 && type <= 2 && !exempt) || (pass == 2 && type >= 3)
                     || (pass == 3 && type <= 2 && exempt);
@@ -419,7 +424,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         AddValueLine(QStringLiteral("Kwota ") + GetPTUShortName(TaxLetter(i), work.TaxType[i], TaxiVersion), tax);
         ++FLinesCount;
     };
-    auto taxed = [&](int i) { return letterUsable(work.Total[i], i) && !IsTaxFree(RecordText(rates[i])); };
+    auto taxed = [&](int i) { return letterUsable(work.Total[i], i) && !IsTaxFree(rates[i]); };
     if (TaxiVersion) {
         for (int pass = 1; pass <= 2; ++pass)
             for (int i = 0; i < TaxRateCount; ++i)
@@ -464,7 +469,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
             }
             Currency tax, value;
             SplitMoney(RecordRate(rates[i]), total, tax, value, type);
-            if (type <= 2 && !IsTaxFree(RecordText(rates[i]))) {
+            if (type <= 2 && !IsTaxFree(rates[i])) {
                 stdTax += tax;
                 stdTaxLetters << TaxLetter(i);
             } else if (type >= 3) {

@@ -99,7 +99,7 @@ namespace {
 
 // pad spaces between left and right, built in one allocation: a folder's reports are made
 // of hundreds of thousands of such lines.
-QString padded(const QString &left, qsizetype pad, const QString &right)
+QString padded(const QString &left, qsizetype pad, QStringView right)
 {
     pad = qMax<qsizetype>(0, pad);
     QString line(left.size() + pad + right.size(), Qt::Uninitialized);
@@ -117,6 +117,11 @@ QString FormatCenterLine(const QString &text, int lineLen)
 }
 
 QString FormatValueLine(const QString &label, const QString &value, int lineLen)
+{
+    return FormatValueLine(label, QStringView(value), lineLen);
+}
+
+QString FormatValueLine(const QString &label, QStringView value, int lineLen)
 {
     if (value.isEmpty())
         return label;
@@ -170,6 +175,14 @@ bool IsTaxUnused(const QString &ptu)
     return readRate(ptu, r) && (r == RateUnused1 || r == RateUnused2);
 }
 
+bool IsTaxUnused(const QByteArray &ptu)
+{
+    Currency r;
+    if (plainAmount(ptu, r))
+        return r == RateUnused1 || r == RateUnused2;
+    return IsValueEmpty(ptu) || IsTaxUnused(RecordText(ptu));
+}
+
 bool IsTaxFree(Currency rate)
 {
     return rate == RateFree1 || rate == RateFree2;
@@ -179,6 +192,12 @@ bool IsTaxFree(const QString &ptu)
 {
     Currency r;
     return readRate(ptu, r) && IsTaxFree(r);
+}
+
+bool IsTaxFree(const QByteArray &ptu)
+{
+    Currency r;
+    return plainAmount(ptu, r) ? IsTaxFree(r) : IsTaxFree(RecordText(ptu));
 }
 
 bool IsTaxFlat(const QString &ptu)
@@ -217,7 +236,25 @@ bool SameTaxRate(const QString &a, const QString &b)
 
 QString TaxLetter(int index)
 {
-    return QString(QLatin1Char(char('A' + index)));
+    // Literals: no allocation for a text asked for on nearly every report line.
+    switch (index) {
+    case 0:
+        return QStringLiteral("A");
+    case 1:
+        return QStringLiteral("B");
+    case 2:
+        return QStringLiteral("C");
+    case 3:
+        return QStringLiteral("D");
+    case 4:
+        return QStringLiteral("E");
+    case 5:
+        return QStringLiteral("F");
+    case 6:
+        return QStringLiteral("G");
+    default:
+        return QString(QLatin1Char(char('A' + index)));
+    }
 }
 
 QString ParseTaxRate(const QString &ptu, bool print, int taxType, bool taxi)

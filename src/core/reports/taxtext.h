@@ -28,6 +28,7 @@ QString FormatCenterLine(const QString &text, int lineLen);
 // Label left, value right on a line of lineLen characters; when both do not fit they are
 // joined without a space and nothing is cut. An empty value gives the label alone.
 QString FormatValueLine(const QString &label, const QString &value, int lineLen);
+QString FormatValueLine(const QString &label, QStringView value, int lineLen);
 // Text right-aligned to lineLen ("%*s").
 QString FormatRightLine(const QString &text, int lineLen);
 
@@ -35,6 +36,9 @@ QString FormatRightLine(const QString &text, int lineLen);
 
 bool IsTaxUnused(const QString &ptu); // empty, 99.99 or 101
 bool IsTaxFree(const QString &ptu);   // 98.99 or 100
+// The same for a record's 8-bit rate text.
+bool IsTaxUnused(const QByteArray &ptu);
+bool IsTaxFree(const QByteArray &ptu);
 bool IsTaxFlat(const QString &ptu);   // 99.98 (taximeter flat rate)
 bool IsTaxZero(const QString &ptu);   // 0
 bool IsTaxFree(Currency rate);
