@@ -3,6 +3,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace velmor {
 
@@ -45,6 +48,26 @@ constexpr std::array<unsigned char, kLatinEnd - 0x80> kCp1250Latin = [] {
             bytes[kCp1250High[i] - 0x80] = static_cast<unsigned char>(0x80 + i);
     return bytes;
 }();
+
+// Copies the ASCII characters from src on, four at a time, and moves both pointers past
+// them: report files are nearly all ASCII and are written by the thousand.
+void copyAsciiRun(const QChar *&src, const QChar *end, char *&dst)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t four;
+        while (end - src >= 4) {
+            std::memcpy(&four, src, sizeof four);
+            if (four & 0xFF80FF80FF80FF80u)
+                break;
+            for (int k = 0; k < 4; ++k)
+                dst[k] = char(four >> (16 * k));
+            dst += 4;
+            src += 4;
+        }
+    }
+    for (; src < end && src->unicode() < 0x80; ++src)
+        *dst++ = char(src->unicode());
+}
 
 // The Windows-1250 byte of a character; '?' when the code page has none.
 char cp1250Byte(char16_t c)
@@ -123,6 +146,9 @@ void appendCp1250(QByteArray &out, QStringView text)
     const QChar *src = text.data();
     const QChar *const end = src + text.size();
     for (; src < end; ++src) {
+        copyAsciiRun(src, end, dst);
+        if (src == end)
+            break;
         const char16_t c = src->unicode();
         if (c < 0x80) {
             *dst++ = char(c);
