@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace velmor {
 
@@ -372,7 +373,7 @@ void DecodeFMRecord(const QByteArray &data, RFMRecord &record)
         r.ForeginTicketsCount = in.integer();
         r.SaleWithoutTax = in.string();
     }
-    record = r;
+    record = std::move(r);
 }
 
 void SaveFMRecToFile(const QString &fileName, const RFMRecord &record)

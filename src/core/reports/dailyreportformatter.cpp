@@ -93,9 +93,14 @@ void TDailyReportFormatter::Add(const RFMRecord &report)
 
 void TDailyReportFormatter::Add(RFMRecord &&report)
 {
-    if (IsResetType(report.RecordType))
+    Add(std::make_unique<TFiscalRecord>(std::move(report)));
+}
+
+void TDailyReportFormatter::Add(std::unique_ptr<TFiscalRecord> item)
+{
+    if (IsResetType(item->FMRecord.RecordType))
         ++FClearCount;
-    FItems.push_back(std::make_unique<TFiscalRecord>(std::move(report)));
+    FItems.push_back(std::move(item));
 }
 
 void TDailyReportFormatter::AddHeader(const QString &rangeFrom, const QString &rangeTo, bool numbers)

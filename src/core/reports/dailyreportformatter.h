@@ -96,6 +96,7 @@ public:
     void AddTaxChange(RFMRecord &report) const;
     void Add(const RFMRecord &report);
     void Add(RFMRecord &&report);
+    void Add(std::unique_ptr<TFiscalRecord> item);
     // Range texts of the periodic report's header: the lower bound as plain digits and the
     // upper one as "%11d", or two dates as "dd-mm-yyyy".
     void AddHeader(const QString &rangeFrom, const QString &rangeTo, bool numbers);
