@@ -221,7 +221,7 @@ bool IsValueEmpty(const QByteArray &text)
 {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            return IsValueEmpty(text); // 8-bit text has spaces of its own
+            return IsValueEmpty(RecordText(text)); // 8-bit text has spaces of its own
         if (c != ' ' && (c < '\t' || c > '\r'))
             return false;
     }
