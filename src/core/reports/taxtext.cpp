@@ -97,7 +97,7 @@ QString FormatUnderline(int lineLen)
 
 namespace {
 
-// pad spaces between left and right, built in one allocation: a folder's reports are made
+// left, pad spaces and right, built in one allocation: a folder's reports are made
 // of hundreds of thousands of such lines.
 QString padded(const QString &left, qsizetype pad, QStringView right)
 {
@@ -237,24 +237,10 @@ bool SameTaxRate(const QString &a, const QString &b)
 QString TaxLetter(int index)
 {
     // Literals: no allocation for a text asked for on nearly every report line.
-    switch (index) {
-    case 0:
-        return QStringLiteral("A");
-    case 1:
-        return QStringLiteral("B");
-    case 2:
-        return QStringLiteral("C");
-    case 3:
-        return QStringLiteral("D");
-    case 4:
-        return QStringLiteral("E");
-    case 5:
-        return QStringLiteral("F");
-    case 6:
-        return QStringLiteral("G");
-    default:
-        return QString(QLatin1Char(char('A' + index)));
-    }
+    static const QString letters[TaxRateCount] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                                  QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
+                                                  QStringLiteral("G")};
+    return unsigned(index) < unsigned(TaxRateCount) ? letters[index] : QString(QLatin1Char(char('A' + index)));
 }
 
 QString ParseTaxRate(const QString &ptu, bool print, int taxType, bool taxi)
