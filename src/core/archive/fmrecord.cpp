@@ -386,7 +386,8 @@ void SaveFMRecToFile(const QString &fileName, const RFMRecord &record)
 void LoadFromFMRecFromFile(const QString &fileName, RFMRecord &record)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    // Unbuffered: the file is read whole at once, and a folder holds thousands of them.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Exception(QStringLiteral("Nie można otworzyć pliku %1: %2").arg(fileName, f.errorString()));
     // A record file is a few kilobytes at most; anything much larger is not one.
     constexpr qint64 MaxRecordFile = 1 << 20;
