@@ -129,10 +129,19 @@ int runReport(const GlobalOptions &, const QStringList &args)
         if (!a->output.isEmpty()) {
             SaveReportLines(a->output, formatter.Lines());
         } else {
+            // One write of the whole text: a long report has tens of thousands of lines.
+            QString text;
+            qsizetype size = 0;
+            for (const QString &line : formatter.Lines())
+                size += line.size() + 1;
+            text.reserve(size);
+            for (const QString &line : formatter.Lines()) {
+                text += line;
+                text += QLatin1Char('\n');
+            }
             QTextStream out(stdout);
             out.setEncoding(QStringConverter::Utf8);
-            for (const QString &line : formatter.Lines())
-                out << line << "\n";
+            out << text;
         }
         return ExitOk;
     } catch (const EFMFolderError &e) {

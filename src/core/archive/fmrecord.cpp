@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace velmor {
 
@@ -372,7 +373,7 @@ void DecodeFMRecord(const QByteArray &data, RFMRecord &record)
         r.ForeginTicketsCount = in.integer();
         r.SaleWithoutTax = in.string();
     }
-    record = r;
+    record = std::move(r);
 }
 
 void SaveFMRecToFile(const QString &fileName, const RFMRecord &record)
@@ -385,7 +386,8 @@ void SaveFMRecToFile(const QString &fileName, const RFMRecord &record)
 void LoadFromFMRecFromFile(const QString &fileName, RFMRecord &record)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    // Unbuffered: the file is read whole at once, and a folder holds thousands of them.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Exception(QStringLiteral("Nie można otworzyć pliku %1: %2").arg(fileName, f.errorString()));
     // A record file is a few kilobytes at most; anything much larger is not one.
     constexpr qint64 MaxRecordFile = 1 << 20;

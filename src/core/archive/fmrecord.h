@@ -14,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace velmor {
 
@@ -168,6 +169,7 @@ class TFiscalRecord
 {
 public:
     explicit TFiscalRecord(const RFMRecord &record) : FMRecord(record) {}
+    explicit TFiscalRecord(RFMRecord &&record) : FMRecord(std::move(record)) {}
     RFMRecord FMRecord;
 };
 

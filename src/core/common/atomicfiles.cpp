@@ -19,10 +19,12 @@ Exception writeError(const QString &fileName, const QString &why)
     return Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(QDir::toNativeSeparators(fileName), why));
 }
 
+// Unbuffered: each file is read whole at once, and a batch may compare thousands.
 bool sameContent(const QString &fileName, const QByteArray &data)
 {
     QFile existing(fileName);
-    return existing.size() == data.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == data;
+    return existing.size() == data.size() && existing.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+        && existing.readAll() == data;
 }
 
 // One sync of the whole file system holding the files; where that is not available each

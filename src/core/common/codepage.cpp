@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace velmor {
@@ -36,11 +38,44 @@ constexpr std::array<char16_t, 128> kCp1250High = {
     0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
+// Bytes of the characters U+0080..U+017F (the Polish letters among them), 0 for none:
+// report files are written by the thousand and most of their 8-bit characters fall here.
+constexpr char16_t kLatinEnd = 0x180;
+constexpr std::array<unsigned char, kLatinEnd - 0x80> kCp1250Latin = [] {
+    std::array<unsigned char, kLatinEnd - 0x80> bytes{};
+    for (size_t i = 0; i < kCp1250High.size(); ++i)
+        if (kCp1250High[i] >= 0x80 && kCp1250High[i] < kLatinEnd)
+            bytes[kCp1250High[i] - 0x80] = static_cast<unsigned char>(0x80 + i);
+    return bytes;
+}();
+
+// Copies the ASCII characters from src on, four at a time, and moves both pointers past
+// them: report files are nearly all ASCII and are written by the thousand.
+void copyAsciiRun(const QChar *&src, const QChar *end, char *&dst)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t four;
+        while (end - src >= 4) {
+            std::memcpy(&four, src, sizeof four);
+            if (four & 0xFF80FF80FF80FF80u)
+                break;
+            for (int k = 0; k < 4; ++k)
+                dst[k] = char(four >> (16 * k));
+            dst += 4;
+            src += 4;
+        }
+    }
+    for (; src < end && src->unicode() < 0x80; ++src)
+        *dst++ = char(src->unicode());
+}
+
 // The Windows-1250 byte of a character; '?' when the code page has none.
 char cp1250Byte(char16_t c)
 {
     if (c < 0x80)
         return char(c);
+    if (c < kLatinEnd)
+        return kCp1250Latin[c - 0x80] ? char(kCp1250Latin[c - 0x80]) : '?';
     for (size_t i = 0; i < kCp1250High.size(); ++i)
         if (kCp1250High[i] == c)
             return char(0x80 + i);
@@ -125,11 +160,22 @@ QString fromCp1250(const QByteArray &bytes)
 
 QByteArray toCp1250(const QString &text)
 {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char *dst = out.data();
-    const QChar *src = text.constData();
+    QByteArray out;
+    appendCp1250(out, text);
+    return out;
+}
+
+void appendCp1250(QByteArray &out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *dst = out.data() + start;
+    const QChar *src = text.data();
     const QChar *const end = src + text.size();
     for (; src < end; ++src) {
+        copyAsciiRun(src, end, dst);
+        if (src == end)
+            break;
         const char16_t c = src->unicode();
         if (c < 0x80) {
             *dst++ = char(c);
@@ -141,7 +187,6 @@ QByteArray toCp1250(const QString &text)
         *dst++ = cp1250Byte(c);
     }
     out.truncate(dst - out.constData());
-    return out;
 }
 
 QString fromCp852(const QByteArray &bytes)

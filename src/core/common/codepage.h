@@ -13,6 +13,8 @@ namespace velmor {
 // Windows-1250 bytes <-> text. Characters with no Windows-1250 byte become '?'.
 QString fromCp1250(const QByteArray &bytes);
 QByteArray toCp1250(const QString &text);
+// The same, added to the end of out (one buffer for a whole file of lines).
+void appendCp1250(QByteArray &out, QStringView text);
 
 // Code page 852 bytes <-> text (the "OEM" code page of Polish systems).
 QString fromCp852(const QByteArray &bytes);

@@ -11,23 +11,38 @@ Currency Currency::fromDouble(double value)
 
 QString Currency::toString(int decimals, QChar decimalSeparator) const
 {
+    CharBuffer buf;
+    return toChars(buf, decimals, decimalSeparator).toString();
+}
+
+QStringView Currency::toChars(CharBuffer &buf, int decimals, QChar decimalSeparator) const
+{
     decimals = qBound(0, decimals, 4);
-    std::int64_t div = 1;
+    std::uint64_t div = 1;
     for (int i = decimals; i < 4; ++i)
         div *= 10;
     const bool negative = m_raw < 0;
     // Work on the magnitude as unsigned so the smallest value does not overflow.
     std::uint64_t mag = negative ? std::uint64_t(0) - std::uint64_t(m_raw) : std::uint64_t(m_raw);
-    mag = (mag + std::uint64_t(div / 2)) / std::uint64_t(div);
-    std::uint64_t unitScale = 1;
-    for (int i = 0; i < decimals; ++i)
-        unitScale *= 10;
-    QString s = QString::number(mag / unitScale);
+    mag = (mag + div / 2) / div;
+    const bool minus = negative && mag != 0;
+    // Written backwards: reports format hundreds of thousands of amounts, and building each
+    // from number() and arg() pieces costs several allocations.
+    QChar *const end = buf.data() + buf.size();
+    QChar *p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = QLatin1Char(char('0' + mag % 10));
+        mag /= 10;
+    }
     if (decimals > 0)
-        s += decimalSeparator + QStringLiteral("%1").arg(mag % unitScale, decimals, 10, QLatin1Char('0'));
-    if (negative && mag != 0)
-        s.prepend(QLatin1Char('-'));
-    return s;
+        *--p = decimalSeparator;
+    do {
+        *--p = QLatin1Char(char('0' + mag % 10));
+        mag /= 10;
+    } while (mag != 0);
+    if (minus)
+        *--p = QLatin1Char('-');
+    return QStringView(p, end - p);
 }
 
 } // namespace velmor

@@ -2,6 +2,8 @@
 // Money amount: signed 64-bit fixed point with four decimal places (1.00 is 10000).
 
 #include <QString>
+#include <QStringView>
+#include <array>
 #include <compare>
 #include <cstdint>
 
@@ -24,6 +26,9 @@ public:
 
     // Fixed number of decimals (0..4), rounded half away from zero, no thousands separator.
     QString toString(int decimals = 2, QChar decimalSeparator = QLatin1Char('.')) const;
+    // The same text written into buf, for callers that copy it on at once.
+    using CharBuffer = std::array<QChar, 32>;
+    QStringView toChars(CharBuffer &buf, int decimals = 2, QChar decimalSeparator = QLatin1Char('.')) const;
 
     constexpr Currency operator-() const { return fromRaw(-m_raw); }
     constexpr Currency &operator+=(Currency o) { m_raw += o.m_raw; return *this; }

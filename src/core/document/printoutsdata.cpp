@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 namespace velmor {
 
@@ -49,7 +50,24 @@ QString ReadPlainFileText(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QByteArray bytes = file.readAll();
-    bytes.replace("\r\n", "\n");
+    // CR LF to LF in one pass, a line at a time: a folder's "range.txt" runs to megabytes.
+    char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    char *out = begin;
+    const char *in = begin;
+    while (in < end) {
+        const char *cr = static_cast<const char *>(std::memchr(in, '\r', size_t(end - in)));
+        const char *stop = cr ? cr : end;
+        std::memmove(out, in, size_t(stop - in));
+        out += stop - in;
+        in = stop;
+        if (cr) {
+            if (cr + 1 == end || cr[1] != '\n')
+                *out++ = '\r';
+            ++in;
+        }
+    }
+    bytes.truncate(out - begin);
     return fromCp1250(bytes);
 }
 

@@ -36,16 +36,16 @@ bool flatPresent(const QByteArray &text)
 
 QByteArray ReportFileBytes(const QStringList &lines)
 {
-    QString text;
+    QByteArray bytes;
     qsizetype size = 0;
     for (const QString &line : lines)
         size += line.size() + 2;
-    text.reserve(size);
+    bytes.reserve(size);
     for (const QString &line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
+        appendCp1250(bytes, line);
+        bytes += "\r\n";
     }
-    return toCp1250(text);
+    return bytes;
 }
 
 void SaveReportLines(const QString &fileName, const QStringList &lines)
@@ -88,9 +88,19 @@ void TDailyReportFormatter::AddTaxChange(RFMRecord &report) const
 
 void TDailyReportFormatter::Add(const RFMRecord &report)
 {
-    FItems.push_back(std::make_unique<TFiscalRecord>(report));
-    if (IsResetType(report.RecordType))
+    Add(RFMRecord(report));
+}
+
+void TDailyReportFormatter::Add(RFMRecord &&report)
+{
+    Add(std::make_unique<TFiscalRecord>(std::move(report)));
+}
+
+void TDailyReportFormatter::Add(std::unique_ptr<TFiscalRecord> item)
+{
+    if (IsResetType(item->FMRecord.RecordType))
         ++FClearCount;
+    FItems.push_back(std::move(item));
 }
 
 void TDailyReportFormatter::AddHeader(const QString &rangeFrom, const QString &rangeTo, bool numbers)
@@ -247,7 +257,10 @@ void TDailyReportFormatter::AddCenterLine(const QString &text, bool buffered)
 
 void TDailyReportFormatter::AddValueLine(const QString &label, Currency amount, bool buffered)
 {
-    AddValueLine(label, MyCurrToStr(amount), buffered);
+    // The amount goes straight into the line: no text of its own.
+    Currency::CharBuffer digits;
+    addLine(FormatValueLine(label, amount.toChars(digits), LineLen), buffered);
+    ++FExtendedLinesCount;
 }
 
 void TDailyReportFormatter::AddValueLine(const QString &label, const QString &text, bool buffered)
@@ -282,16 +295,16 @@ QString TDailyReportFormatter::ParseTaxRate(const QString &ptu, bool print, int 
 
 // ---- record bodies ----
 
-void TDailyReportFormatter::addTaxRateLines(RFMRecord &work)
+void TDailyReportFormatter::addTaxRateLines(TTaxStrings &rates, const TTaxInts &taxType)
 {
     for (int i = 0; i < TaxRateCount; ++i) {
-        const QString ptu = RecordText(work.PTU[i]);
-        const QString shown = ParseTaxRate(ptu, true, work.TaxType[i]);
+        const QString ptu = RecordText(rates[i]);
+        const QString shown = ParseTaxRate(ptu, true, taxType[i]);
         if (shown.isEmpty()) {
-            work.PTU[i].clear();
+            rates[i].clear();
             continue;
         }
-        AddValueLine(ParseTextTaxDesc2(ptu, TaxLetter(i), work.TaxType[i], TaxiVersion), shown);
+        AddValueLine(ParseTextTaxDesc2(ptu, TaxLetter(i), taxType[i], TaxiVersion), shown);
         ++FLinesCount;
     }
     AddUnderline();
@@ -311,18 +324,22 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
                                                const std::vector<CurrencyInfo> &currencyList,
                                                const QString &currencyName)
 {
-    RFMRecord work = report;
+    // Only the rates change while the report is written (unused ones are dropped).
+    const RFMRecord &work = report;
+    TTaxStrings rates = report.PTU;
     const int version = DailyReportVersion;
     auto letterUsable = [&](const QByteArray &amount, int i) {
-        return !IsValueEmpty(RecordText(amount)) && !IsValueEmpty(RecordText(work.PTU[i])) && !IsTaxUnused(RecordText(work.PTU[i]));
+        return !IsValueEmpty(amount) && !IsValueEmpty(rates[i]) && !IsTaxUnused(rates[i]);
     };
 
     // 1. Tax rates.
     if (printTaxRates) {
-        addTaxRateLines(work);
+        addTaxRateLines(rates, work.TaxType);
     } else {
+        // Not printed: an unused rate is dropped, any other kept as it is.
         for (int i = 0; i < TaxRateCount; ++i)
-            work.PTU[i] = toCp1250(ParseTaxRate(RecordText(work.PTU[i]), false, work.TaxType[i]));
+            if (IsTaxUnused(rates[i]))
+                rates[i].clear();
     }
 
     const int reportNo = StrToIntStrict(RecordText(work.ReportNumber));
@@ -358,8 +375,8 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 6. Sales per rate; a taximeter lists normal, flat and exempt letters in turn.
     auto printSale = [&](int i) {
         Currency tax, value;
-        SplitMoney(MyStrToCurr(RecordText(work.PTU[i])), RecordMoney(work.Total[i]), tax, value, work.TaxType[i]);
-        AddValueLine(ParseTextTaxDesc1(RecordText(work.PTU[i]), TaxLetter(i), work.TaxType[i], false, TaxiVersion), value);
+        SplitMoney(RecordRate(rates[i]), RecordMoney(work.Total[i]), tax, value, work.TaxType[i]);
+        AddValueLine(ParseTextTaxDesc1(RecordText(rates[i]), TaxLetter(i), work.TaxType[i], false, TaxiVersion), value);
         ++FLinesCount;
     };
     if (TaxiVersion) {
@@ -367,7 +384,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
             for (int i = 0; i < TaxRateCount; ++i) {
                 if (!letterUsable(work.Total[i], i))
                     continue;
-                const bool exempt = IsTaxFree(RecordText(work.PTU[i]));
+                const bool exempt = IsTaxFree(rates[i]);
                 const int type = work.TaxType[i];
                 const bool admitted = (pass == 1 && type <= 2 && !exempt) || (pass == 2 && type >= 3)
                     || (pass == 3 && type <= 2 && exempt);
@@ -391,7 +408,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     if (invoices && SkipInvoiceIfEmpty) {
         bool any = false;
         for (int i = 0; i < TaxRateCount; ++i)
-            any = any || (!IsValueEmpty(RecordText(work.TotalInvoice[i])) && !RecordMoney(work.TotalInvoice[i]).isZero());
+            any = any || (!IsValueEmpty(work.TotalInvoice[i]) && !RecordMoney(work.TotalInvoice[i]).isZero());
         invoices = any;
     }
     if (invoices) {
@@ -399,8 +416,8 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
             if (!letterUsable(work.TotalInvoice[i], i))
                 continue;
             Currency tax, value;
-            SplitMoney(MyStrToCurr(RecordText(work.PTU[i])), RecordMoney(work.TotalInvoice[i]), tax, value, 0);
-            AddValueLine(ParseTextTaxDesc1(RecordText(work.PTU[i]), TaxLetter(i), 0, true, TaxiVersion), value);
+            SplitMoney(RecordRate(rates[i]), RecordMoney(work.TotalInvoice[i]), tax, value, 0);
+            AddValueLine(ParseTextTaxDesc1(RecordText(rates[i]), TaxLetter(i), 0, true, TaxiVersion), value);
             ++FLinesCount;
         }
     }
@@ -408,11 +425,11 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 9. Tax per rate.
     auto printTax = [&](int i) {
         Currency tax, value;
-        SplitMoney(MyStrToCurr(RecordText(work.PTU[i])), RecordMoney(work.Total[i]), tax, value, work.TaxType[i]);
+        SplitMoney(RecordRate(rates[i]), RecordMoney(work.Total[i]), tax, value, work.TaxType[i]);
         AddValueLine(QStringLiteral("Kwota ") + GetPTUShortName(TaxLetter(i), work.TaxType[i], TaxiVersion), tax);
         ++FLinesCount;
     };
-    auto taxed = [&](int i) { return letterUsable(work.Total[i], i) && !IsTaxFree(RecordText(work.PTU[i])); };
+    auto taxed = [&](int i) { return letterUsable(work.Total[i], i) && !IsTaxFree(rates[i]); };
     if (TaxiVersion) {
         for (int pass = 1; pass <= 2; ++pass)
             for (int i = 0; i < TaxRateCount; ++i)
@@ -427,12 +444,12 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 10. Invoice tax.
     if (invoices) {
         for (int i = 0; i < TaxRateCount; ++i) {
-            const QString ptu = RecordText(work.PTU[i]);
-            if (IsValueEmpty(RecordText(work.TotalInvoice[i])) || IsValueEmpty(ptu) || IsTaxZero(ptu) || IsTaxFree(ptu)
+            const QString ptu = RecordText(rates[i]);
+            if (IsValueEmpty(work.TotalInvoice[i]) || IsValueEmpty(ptu) || IsTaxZero(ptu) || IsTaxFree(ptu)
                 || IsTaxUnused(ptu))
                 continue;
             Currency tax, value;
-            SplitMoney(MyStrToCurr(ptu), RecordMoney(work.TotalInvoice[i]), tax, value, 0);
+            SplitMoney(RecordRate(ptu), RecordMoney(work.TotalInvoice[i]), tax, value, 0);
             AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i) + QStringLiteral("FV"), tax);
             ++FLinesCount;
         }
@@ -456,8 +473,8 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
                 flatLetters << (type == 3 ? TaxLetter(i) + QLatin1Char('R') : QStringLiteral("R"));
             }
             Currency tax, value;
-            SplitMoney(MyStrToCurr(RecordText(work.PTU[i])), total, tax, value, type);
-            if (type <= 2 && !IsTaxFree(RecordText(work.PTU[i]))) {
+            SplitMoney(RecordRate(rates[i]), total, tax, value, type);
+            if (type <= 2 && !IsTaxFree(rates[i])) {
                 stdTax += tax;
                 stdTaxLetters << TaxLetter(i);
             } else if (type >= 3) {
@@ -550,7 +567,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         ++FLinesCount;
         QStringList letters, flatLetters;
         for (int i = 0; i < TaxRateCount; ++i) {
-            if (IsValueEmpty(RecordText(work.TotalPTU[i])))
+            if (IsValueEmpty(work.TotalPTU[i]))
                 continue;
             AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i), RecordMoney(work.TotalPTU[i]));
             ++FLinesCount;
@@ -568,7 +585,7 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
         }
         if (AddInvoice) {
             for (int i = 0; i < TaxRateCount; ++i) {
-                if (IsValueEmpty(RecordText(work.TotalInvoicePTU[i])))
+                if (IsValueEmpty(work.TotalInvoicePTU[i]))
                     continue;
                 AddValueLine(QStringLiteral("Kwota PTU ") + TaxLetter(i) + QStringLiteral("FV"),
                              RecordMoney(work.TotalInvoicePTU[i]));
@@ -632,7 +649,6 @@ void TDailyReportFormatter::AddDailyReportBody(const RFMRecord &report, bool pri
     // 22. The trailer is due.
     FLastCRC = RecordText(work.ECopyCRC);
     FReportWaiting = true;
-    FReportBuffer = report;
 }
 
 void TDailyReportFormatter::FlushLastDailyReport()
@@ -765,8 +781,8 @@ void TDailyReportFormatter::AddTaxRateBody(const RFMRecord &report, bool firstRa
         ++FLinesCount;
     AddUnderline();
     FFirstRates = false;
-    RFMRecord work = report;
-    addTaxRateLines(work);
+    TTaxStrings rates = report.PTU;
+    addTaxRateLines(rates, report.TaxType);
     AddUnderline();
 }
 

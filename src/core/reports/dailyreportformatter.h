@@ -95,6 +95,8 @@ public:
     // Updates the tax statistics of a rate-change record; apply before Add.
     void AddTaxChange(RFMRecord &report) const;
     void Add(const RFMRecord &report);
+    void Add(RFMRecord &&report);
+    void Add(std::unique_ptr<TFiscalRecord> item);
     // Range texts of the periodic report's header: the lower bound as plain digits and the
     // upper one as "%11d", or two dates as "dd-mm-yyyy".
     void AddHeader(const QString &rangeFrom, const QString &rangeTo, bool numbers);
@@ -166,7 +168,7 @@ private:
     void saveLines(const QString &fileName) const;
     void saveAllItems();
     void addCloseCard2013Lines(const RFMRecord &report);
-    void addTaxRateLines(RFMRecord &work);
+    void addTaxRateLines(TTaxStrings &rates, const TTaxInts &taxType);
     void addSegmentReport(TSummary &segment, const RFMRecord &report);
     void takeRates(TSummary &segment, const RFMRecord &rates, bool restart) const;
     void addSegmentSummary(const TSummary &segment, int &resets, int &changes);
@@ -184,7 +186,6 @@ private:
     int FLinesCount = 0;
     int FExtendedLinesCount = 0;
     bool FReportWaiting = false;
-    RFMRecord FReportBuffer;
     QString FLastCRC;
     QString FReportFileName;
     QString FDirName;

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 #include <vector>
 
 namespace velmor {
@@ -58,12 +59,15 @@ TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &format
         formatter.NIP.clear();
         result.DeviceInfoLoaded = applyDeviceRecord(folder, formatter);
 
-        // First pass: every record, the report numbers and the last daily report.
-        std::vector<RFMRecord> records(size_t(result.Files.size()));
+        // First pass: every record, the report numbers and the last daily report. Each record
+        // is read straight into the holder the formatter keeps: thousands of records are
+        // megabytes, not worth a second copy.
+        std::vector<std::unique_ptr<TFiscalRecord>> records(size_t(result.Files.size()));
         std::vector<int> numbers(records.size(), 0);
         qsizetype last = -1;
         for (qsizetype i = 0; i < result.Files.size(); ++i) {
-            RFMRecord &rec = records[size_t(i)];
+            records[size_t(i)] = std::make_unique<TFiscalRecord>(RFMRecord());
+            RFMRecord &rec = records[size_t(i)]->FMRecord;
             LoadFromFMRecFromFile(result.Files.at(i), rec);
             if (!IsDailyReportType(rec.RecordType))
                 continue;
@@ -79,14 +83,14 @@ TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &format
 
         // Second pass: everything up to the last daily report.
         for (qsizetype i = 0; i <= last; ++i) {
-            RFMRecord &rec = records[size_t(i)];
+            RFMRecord &rec = records[size_t(i)]->FMRecord;
             if (rec.RecordType == fmrtPTUChange)
                 formatter.AddTaxChange(rec);
-            formatter.Add(rec);
             if (IsDailyReportType(rec.RecordType)) {
                 const int n = numbers[size_t(i)];
                 result.Rows.append({n, dailyFileFor(result.Files.at(i), n), rec.Date});
             }
+            formatter.Add(std::move(records[size_t(i)]));
         }
         formatter.SetReportFileName(folder + QLatin1String(RangeFileName));
     } catch (const Exception &e) {

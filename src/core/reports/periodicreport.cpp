@@ -151,18 +151,18 @@ void TDailyReportFormatter::addSegmentReport(TSummary &seg, const RFMRecord &rec
             ptu = seg.PTU[i];
         const int type = rec.TaxType[i];
         if (IsTaxFree(ptu)) {
-            if (!IsValueEmpty(RecordText(rec.Total[i]))) {
+            if (!IsValueEmpty(rec.Total[i])) {
                 seg.TotalFree += RecordMoney(rec.Total[i]);
                 addFree(i);
             }
-            if (!IsValueEmpty(RecordText(rec.TotalInvoice[i])))
+            if (!IsValueEmpty(rec.TotalInvoice[i]))
                 seg.TotalInvoiceFree += RecordMoney(rec.TotalInvoice[i]);
             continue;
         }
         if (IsTaxUnused(ptu))
             continue;
-        const Currency rate = MyStrToCurr(ptu);
-        if (!IsValueEmpty(RecordText(rec.Total[i]))) {
+        const Currency rate = RecordRate(ptu);
+        if (!IsValueEmpty(rec.Total[i])) {
             Currency tax, value;
             SplitMoney(rate, RecordMoney(rec.Total[i]), tax, value, type);
             if (TaxiVersion && type == 3) {
@@ -179,7 +179,7 @@ void TDailyReportFormatter::addSegmentReport(TSummary &seg, const RFMRecord &rec
                 seg.TotalsUsed[i] = true;
             }
         }
-        if (!IsValueEmpty(RecordText(rec.TotalInvoice[i]))) {
+        if (!IsValueEmpty(rec.TotalInvoice[i])) {
             Currency tax, value;
             SplitMoney(rate, RecordMoney(rec.TotalInvoice[i]), tax, value, 0);
             seg.TotalInvoice[i] += value;

@@ -6,15 +6,83 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <type_traits>
+
 namespace velmor {
+
+namespace {
+
+// An amount as the devices write it: an optional "-", 1 to 13 digits and optionally "."
+// with 1 to 4 decimals, nothing else. The general reader gives such a text the same value
+// under any decimal separator; this one skips its conversions and copies, which a folder's
+// reports would otherwise pay for a million times. False for anything else.
+template <typename Char>
+bool plainAmount(const Char *p, qsizetype n, Currency &value)
+{
+    auto code = [](Char c) { return unsigned(std::make_unsigned_t<Char>(c)); };
+    qsizetype i = 0;
+    const bool negative = n > 0 && code(p[0]) == '-';
+    if (negative)
+        ++i;
+    std::int64_t raw = 0;
+    const qsizetype wholeFrom = i;
+    for (; i < n && code(p[i]) - '0' < 10u; ++i) {
+        if (i - wholeFrom == 13)
+            return false;
+        raw = raw * 10 + (code(p[i]) - '0');
+    }
+    if (i == wholeFrom)
+        return false;
+    int decimals = 0;
+    if (i < n && code(p[i]) == '.') {
+        for (++i; i < n && code(p[i]) - '0' < 10u && decimals < 4; ++i, ++decimals)
+            raw = raw * 10 + (code(p[i]) - '0');
+        if (decimals == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    for (; decimals < 4; ++decimals)
+        raw *= 10;
+    value = Currency::fromRaw(negative ? -raw : raw);
+    return true;
+}
+
+bool plainAmount(const QByteArray &text, Currency &value)
+{
+    return plainAmount(text.constData(), text.size(), value);
+}
+
+bool plainAmount(const QString &text, Currency &value)
+{
+    return plainAmount(reinterpret_cast<const char16_t *>(text.constData()), text.size(), value);
+}
+
+} // namespace
 
 QString RecordText(const QByteArray &bytes)
 {
     return fromCp1250(bytes);
 }
 
+Currency RecordRate(const QByteArray &bytes)
+{
+    Currency value;
+    return plainAmount(bytes, value) ? value : MyStrToCurr(RecordText(bytes));
+}
+
+Currency RecordRate(const QString &text)
+{
+    Currency value;
+    return plainAmount(text, value) ? value : MyStrToCurr(text);
+}
+
 Currency RecordMoney(const QByteArray &bytes)
 {
+    Currency value;
+    if (bytes.isEmpty() || plainAmount(bytes, value))
+        return value;
     return MyStrToCurrDef(RecordText(bytes), Currency());
 }
 
@@ -27,25 +95,42 @@ QString FormatUnderline(int lineLen)
     return QString(qMax(0, lineLen), QLatin1Char('~'));
 }
 
+namespace {
+
+// left, pad spaces and right, built in one allocation: a folder's reports are made
+// of hundreds of thousands of such lines.
+QString padded(const QString &left, qsizetype pad, QStringView right)
+{
+    pad = qMax<qsizetype>(0, pad);
+    QString line(left.size() + pad + right.size(), Qt::Uninitialized);
+    QChar *out = std::copy(left.cbegin(), left.cend(), line.data());
+    out = std::fill_n(out, pad, QLatin1Char(' '));
+    std::copy(right.cbegin(), right.cend(), out);
+    return line;
+}
+
+} // namespace
+
 QString FormatCenterLine(const QString &text, int lineLen)
 {
-    const int pad = (lineLen - int(text.size())) / 2;
-    return QString(qMax(0, pad), QLatin1Char(' ')) + text;
+    return padded(QString(), (lineLen - int(text.size())) / 2, text);
 }
 
 QString FormatValueLine(const QString &label, const QString &value, int lineLen)
 {
+    return FormatValueLine(label, QStringView(value), lineLen);
+}
+
+QString FormatValueLine(const QString &label, QStringView value, int lineLen)
+{
     if (value.isEmpty())
         return label;
-    const int pad = lineLen - int(label.size()) - int(value.size());
-    if (pad < 0)
-        return label + value;
-    return label + QString(pad, QLatin1Char(' ')) + value;
+    return padded(label, lineLen - label.size() - value.size(), value);
 }
 
 QString FormatRightLine(const QString &text, int lineLen)
 {
-    return QString(qMax(0, lineLen - int(text.size())), QLatin1Char(' ')) + text;
+    return padded(QString(), lineLen - text.size(), text);
 }
 
 // ---- tax-rate codes ----
@@ -67,6 +152,8 @@ const Currency RateFlat = money("99.98");
 
 bool readRate(const QString &text, Currency &value)
 {
+    if (plainAmount(text, value))
+        return true;
     const QString t = text.trimmed();
     if (t.isEmpty() || t == QLatin1String("mix"))
         return false;
@@ -88,6 +175,14 @@ bool IsTaxUnused(const QString &ptu)
     return readRate(ptu, r) && (r == RateUnused1 || r == RateUnused2);
 }
 
+bool IsTaxUnused(const QByteArray &ptu)
+{
+    Currency r;
+    if (plainAmount(ptu, r))
+        return r == RateUnused1 || r == RateUnused2;
+    return IsValueEmpty(ptu) || IsTaxUnused(RecordText(ptu));
+}
+
 bool IsTaxFree(Currency rate)
 {
     return rate == RateFree1 || rate == RateFree2;
@@ -97,6 +192,12 @@ bool IsTaxFree(const QString &ptu)
 {
     Currency r;
     return readRate(ptu, r) && IsTaxFree(r);
+}
+
+bool IsTaxFree(const QByteArray &ptu)
+{
+    Currency r;
+    return plainAmount(ptu, r) ? IsTaxFree(r) : IsTaxFree(RecordText(ptu));
 }
 
 bool IsTaxFlat(const QString &ptu)
@@ -116,6 +217,17 @@ bool IsValueEmpty(const QString &text)
     return text.trimmed().isEmpty();
 }
 
+bool IsValueEmpty(const QByteArray &text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return IsValueEmpty(RecordText(text)); // 8-bit text has spaces of its own
+        if (c != ' ' && (c < '\t' || c > '\r'))
+            return false;
+    }
+    return true;
+}
+
 bool SameTaxRate(const QString &a, const QString &b)
 {
     Currency x, y;
@@ -124,7 +236,11 @@ bool SameTaxRate(const QString &a, const QString &b)
 
 QString TaxLetter(int index)
 {
-    return QString(QLatin1Char(char('A' + index)));
+    // Literals: no allocation for a text asked for on nearly every report line.
+    static const QString letters[TaxRateCount] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                                  QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
+                                                  QStringLiteral("G")};
+    return unsigned(index) < unsigned(TaxRateCount) ? letters[index] : QString(QLatin1Char(char('A' + index)));
 }
 
 QString ParseTaxRate(const QString &ptu, bool print, int taxType, bool taxi)
@@ -139,7 +255,7 @@ QString ParseTaxRate(const QString &ptu, bool print, int taxType, bool taxi)
         return QStringLiteral("SP.ZW.PTU");
     if (IsTaxUnused(ptu))
         return QString();
-    return MyCurrToStr(MyStrToCurr(ptu)) + QLatin1Char('%');
+    return MyCurrToStr(RecordRate(ptu)) + QLatin1Char('%');
 }
 
 QString ParseTextTaxDesc1(const QString &ptu, const QString &letter, int taxType, bool invoice, bool taxi)

@@ -15,6 +15,9 @@ namespace velmor {
 QString RecordText(const QByteArray &bytes);
 // A record's amount text; zero when it is not one.
 Currency RecordMoney(const QByteArray &bytes);
+// A record's rate (or amount) text; raises EConvertError when it is not a number.
+Currency RecordRate(const QByteArray &bytes);
+Currency RecordRate(const QString &text);
 
 // ---- line layout ----
 
@@ -25,6 +28,7 @@ QString FormatCenterLine(const QString &text, int lineLen);
 // Label left, value right on a line of lineLen characters; when both do not fit they are
 // joined without a space and nothing is cut. An empty value gives the label alone.
 QString FormatValueLine(const QString &label, const QString &value, int lineLen);
+QString FormatValueLine(const QString &label, QStringView value, int lineLen);
 // Text right-aligned to lineLen ("%*s").
 QString FormatRightLine(const QString &text, int lineLen);
 
@@ -32,10 +36,15 @@ QString FormatRightLine(const QString &text, int lineLen);
 
 bool IsTaxUnused(const QString &ptu); // empty, 99.99 or 101
 bool IsTaxFree(const QString &ptu);   // 98.99 or 100
+// The same for a record's 8-bit rate text.
+bool IsTaxUnused(const QByteArray &ptu);
+bool IsTaxFree(const QByteArray &ptu);
 bool IsTaxFlat(const QString &ptu);   // 99.98 (taximeter flat rate)
 bool IsTaxZero(const QString &ptu);   // 0
 bool IsTaxFree(Currency rate);
 bool IsValueEmpty(const QString &text);
+// The same for a record's 8-bit text.
+bool IsValueEmpty(const QByteArray &text);
 
 // The same rate on both sides; "mix" and texts that are not numbers never match.
 bool SameTaxRate(const QString &a, const QString &b);

@@ -205,6 +205,23 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_EQ(toCp1250(QString(QChar(0xD800))), "?");
 }
 
+// ASCII goes over in blocks: a letter at any place in or between blocks, a pair straddling
+// one, and text added after bytes already there.
+TEST(CodePage, LettersAnywhereAmongAsciiRuns)
+{
+    for (int at = 0; at < 11; ++at) {
+        QString text(11, QLatin1Char('x'));
+        text[at] = QChar(0x0105); // ą
+        QByteArray expected(11, 'x');
+        expected[at] = '\xB9';
+        EXPECT_EQ(toCp1250(text), expected) << at;
+    }
+    EXPECT_EQ(toCp1250(QStringLiteral("abc\U0001F600defgh")), "abc?defgh");
+    QByteArray out("NIP: ");
+    appendCp1250(out, QStringLiteral("Należność"));
+    EXPECT_EQ(out, "NIP: Nale\xBFno\x9C\xE6");
+}
+
 // The conversions' own table against the system's Windows-1250 converter, byte by byte.
 TEST(CodePage, Windows1250AgreesWithTheSystemConverter)
 {

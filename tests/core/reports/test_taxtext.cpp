@@ -1,6 +1,7 @@
 // Line layout, rate codes and their printed names, the gross split and the tax statistics.
 #include "reports/taxtext.h"
 
+#include "common/errors.h"
 #include "common/valuehelpers.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,48 @@ TEST(ReportLayout, RateCodesAndTheirPrintedNames)
     EXPECT_EQ(GetPTUShortName(a, 4, true), QStringLiteral("R"));
     EXPECT_EQ(BuildLetersList(0b1000101, QStringLiteral("R")), QStringLiteral("AR,CR,GR"));
     EXPECT_EQ(BuildLetersList(0, QString()), QString());
+}
+
+// Record texts are read from their bytes; the plain device form takes a shorter way than
+// the rest, and both must agree with what the text means.
+TEST(ReportLayout, RecordTextsReadAsAmountsAndRates)
+{
+    struct Case
+    {
+        const char *bytes;
+        std::int64_t money; // RecordMoney, raw
+        bool empty, unused, exempt;
+    } const cases[] = {
+        {"23.00", 230000, false, false, false},
+        {"-12.5", -125000, false, false, false},
+        {"101", 1010000, false, true, false},
+        {"99.99", 999900, false, true, false},
+        {"98.99", 989900, false, false, true},
+        {"100", 1000000, false, false, true},
+        {"", 0, true, true, false},
+        {" \t ", 0, true, true, false},
+        {"\xA0", 0, true, true, false}, // a no-break space in Windows-1250
+        {" 8.00 ", 80000, false, false, false},
+        {"12,50", 125000, false, false, false},
+        {"1.23456", 12346, false, false, false},
+        {"12345678901234", 123456789012340000, false, false, false},
+        {"1.", 10000, false, false, false},
+        {".5", 5000, false, false, false},
+        {"+5", 50000, false, false, false},
+        {"98.990", 989900, false, false, true},
+        {"mix", 0, false, false, false},
+        {"23.00x", 0, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const QByteArray b(c.bytes);
+        EXPECT_EQ(RecordMoney(b).raw(), c.money) << c.bytes;
+        EXPECT_EQ(IsValueEmpty(b), c.empty) << c.bytes;
+        EXPECT_EQ(IsTaxUnused(b), c.unused) << c.bytes;
+        EXPECT_EQ(IsTaxFree(b), c.exempt) << c.bytes;
+    }
+    EXPECT_EQ(RecordRate(QByteArray("8.00")).raw(), 80000);
+    EXPECT_EQ(RecordRate(QStringLiteral("8,5")).raw(), 85000);
+    EXPECT_THROW(RecordRate(QByteArray("mix")), EConvertError);
 }
 
 TEST(TaxStatistics, StatisticText)
