@@ -4,7 +4,7 @@
 // generated electronic copy checked against what the generator printed.
 #include "generator/generator.h"
 
-#include "clirun.h"
+#include "programrun.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // help and version on standard output with exit 0, usage errors on standard error with exit 2.
 #include "config/programversion.h"
 
-#include "clirun.h"
+#include "programrun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,36 +13,9 @@
 
 using namespace velmor;
 
-namespace {
-
-struct Case
-{
-    QStringList args;
-    int exitCode;
-    const char *out; // pattern the whole of standard output matches
-    const char *err; // pattern the whole of standard error matches
-};
-
-void CheckCases(const QString &program, const std::vector<Case> &cases)
-{
-    for (const Case &c : cases) {
-        SCOPED_TRACE(qPrintable(program + QLatin1Char(' ') + c.args.join(QLatin1Char(' '))));
-        const CliRun r = RunProgram(program, c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << qPrintable(r.err);
-        const QRegularExpression out(QRegularExpression::anchoredPattern(QString::fromUtf8(c.out)),
-                                     QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpression err(QRegularExpression::anchoredPattern(QString::fromUtf8(c.err)),
-                                     QRegularExpression::DotMatchesEverythingOption);
-        EXPECT_TRUE(out.match(r.out).hasMatch()) << "stdout: " << qPrintable(r.out);
-        EXPECT_TRUE(err.match(r.err).hasMatch()) << "stderr: " << qPrintable(r.err);
-    }
-}
-
-} // namespace
-
 TEST(CliConventions, HelpVersionAndUsageErrors)
 {
-    const std::vector<Case> cases = {
+    const std::vector<ProgramCase> cases = {
         {{"--help"}, 0, "Użycie: velmor-cli .*", ""},
         {{"-h"}, 0, "Użycie: velmor-cli .*", ""},
         {{"--json", "--yes", "--help"}, 0, "Użycie: velmor-cli .*", ""},
@@ -62,7 +35,7 @@ TEST(CliConventions, HelpVersionAndUsageErrors)
         {{}, 2, "", "Użycie: velmor-cli .*"},
         {{"list", ".", "--bogus"}, 2, "", R"(.*Użycie: velmor-cli list KATALOG \[--fm\]\n)"},
     };
-    CheckCases(QStringLiteral("velmor-cli"), cases);
+    CheckProgramCases(QStringLiteral("velmor-cli"), cases);
 }
 
 TEST(CliConventions, HelpListsEveryCommandAndVersionIsTheBuildOne)
@@ -79,11 +52,11 @@ TEST(CliConventions, WindowProgramAnswersHelpAndVersion)
 {
     if (!QFileInfo::exists(QStringLiteral(VELMOR_BIN_DIR "/velmor")))
         GTEST_SKIP() << "velmor not built";
-    const std::vector<Case> cases = {
+    const std::vector<ProgramCase> cases = {
         {{"--help"}, 0, "użycie: velmor .*", ""},
         {{"-h"}, 0, "użycie: velmor .*", ""},
         {{"--version"}, 0, R"(velmor \d+\.\d+\.\d+\n)", ""},
         {{"--demo-seconds", "x"}, 2, "", "użycie: velmor .*"},
     };
-    CheckCases(QStringLiteral("velmor"), cases);
+    CheckProgramCases(QStringLiteral("velmor"), cases);
 }

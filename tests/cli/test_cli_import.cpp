@@ -2,7 +2,7 @@
 #include "generator/generator.h"
 #include "printer/printersim.h"
 
-#include "clirun.h"
+#include "programrun.h"
 
 #include <gtest/gtest.h>
 

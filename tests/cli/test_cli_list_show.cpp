@@ -3,7 +3,7 @@
 #include "common/codepage.h"
 #include "generator/generator.h"
 
-#include "clirun.h"
+#include "programrun.h"
 
 #include <gtest/gtest.h>
 

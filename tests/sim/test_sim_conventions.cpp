@@ -2,6 +2,8 @@
 // command or option on standard error with exit 2, for the program and each command.
 #include "config/programversion.h"
 
+#include "programrun.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -9,23 +11,11 @@
 
 using namespace velmor;
 
-namespace {
-
-struct Case
-{
-    QStringList args;
-    int exitCode;
-    const char *out; // pattern the whole of standard output matches
-    const char *err; // pattern the whole of standard error matches
-};
-
-} // namespace
-
 TEST(SimConventions, HelpVersionAndUsageErrors)
 {
     const QString version = QRegularExpression::escape(ProgramVersion());
     const QByteArray versionLine = QStringLiteral("velmor-sim %1\n").arg(version).toUtf8();
-    const std::vector<Case> cases = {
+    const std::vector<ProgramCase> cases = {
         {{"--help"}, 0, R"(usage: velmor-sim .*  make-data .*  printer .*  hub .*)", ""},
         {{"-h"}, 0, R"(usage: velmor-sim .*)", ""},
         {{"--version"}, 0, versionLine.constData(), ""},
@@ -41,22 +31,5 @@ TEST(SimConventions, HelpVersionAndUsageErrors)
         {{"printer", "--bogus"}, 2, "", R"(.*Usage: velmor-sim printer \[options\].*)"},
         {{"make-data", "--bogus"}, 2, "", R"(.*Usage: velmor-sim make-data \[options\].*)"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(qPrintable(c.args.join(QLatin1Char(' '))));
-        QProcess p;
-        p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor-sim"), c.args);
-        ASSERT_TRUE(p.waitForFinished(60000)); // a hang guard only
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), c.exitCode);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        const auto matches = [](const char *pattern, const QString &text) {
-            return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)),
-                                      QRegularExpression::DotMatchesEverythingOption)
-                .match(text)
-                .hasMatch();
-        };
-        EXPECT_TRUE(matches(c.out, out)) << "stdout: " << qPrintable(out);
-        EXPECT_TRUE(matches(c.err, err)) << "stderr: " << qPrintable(err);
-    }
+    CheckProgramCases(QStringLiteral("velmor-sim"), cases);
 }
