@@ -3,6 +3,7 @@
 // its electronic copy and its fiscal memory into an archive under the work folder, prints
 // what arrived and the periodic report, and stops the simulator.
 #include "commands.h"
+#include "usage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,17 +93,11 @@ int runDemo(const GlobalOptions &options, const QStringList &args)
 {
     QString work = QDir::current().filePath(QStringLiteral("velmor-demo"));
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--help")) {
-            QTextStream(stdout) << "Użycie: velmor-cli demo [--work KATALOG]\n";
-            return ExitOk;
-        }
         if (args[i] == QLatin1String("--work") && i + 1 < args.size()) {
             work = args[++i];
             continue;
         }
-        QTextStream(stderr) << QStringLiteral("Nieznany argument: %1").arg(args[i])
-                            << "\nUżycie: velmor-cli demo [--work KATALOG]\n";
-        return ExitUsage;
+        return UsageError(QStringLiteral("Nieznany argument: %1").arg(args[i]), QStringLiteral("demo"));
     }
     work = QDir::cleanPath(QFileInfo(work).absoluteFilePath());
     const QString deviceDir = work + QStringLiteral("/device");

@@ -7,15 +7,9 @@
 
 namespace velmor::cli {
 
-namespace {
-
-const char *const kUsage = "export KATALOG [kryteria] --output PLIK.csv";
-
-} // namespace
-
 int runExport(const GlobalOptions &options, const QStringList &args)
 {
-    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoOutputRequired, kUsage);
+    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoOutputRequired, "export");
     if (!a)
         return ExitUsage;
 

@@ -2,6 +2,7 @@
 // command line. Status texts and progress go to standard error (a progress bar on a
 // terminal), the rows the run produced to standard output.
 #include "commands.h"
+#include "usage.h"
 #include "cliprompt.h"
 #include "rows.h"
 #include "terminal.h"
@@ -29,10 +30,6 @@ namespace velmor::cli {
 
 namespace {
 
-const char *const kUsage =
-    "import --device printer|card --data ecopy|fm|cache|internal [--serial PORT [--baud N] | --tcp HOST:PORT] "
-    "[--range all|new|numbers:A-B|dates:YYYY-MM-DD..YYYY-MM-DD] [--unique-no NO] [--card-folder DIR] [--target DIR]";
-
 const QString kCancelRead = QStringLiteral("Czy przerwac odczyt?");
 const QString kCancelTransfer = QStringLiteral("Czy rzeczywiście chcesz przerwać transmisję?");
 
@@ -48,8 +45,7 @@ struct ImportArgs
 
 int usageError(const QString &text)
 {
-    QTextStream(stderr) << text << "\nUżycie: velmor-cli " << kUsage << "\n";
-    return ExitUsage;
+    return UsageError(text, QStringLiteral("import"));
 }
 
 std::optional<ImportArgs> parseArgs(const QStringList &args, QString &error)
@@ -217,10 +213,6 @@ QString resultJson(const QString &result, const QString &message, int rows, cons
 
 int runImport(const GlobalOptions &options, const QStringList &args)
 {
-    if (args.contains(QStringLiteral("--help"))) {
-        QTextStream(stdout) << "Użycie: velmor-cli " << kUsage << "\n";
-        return ExitOk;
-    }
     QString error;
     const std::optional<ImportArgs> a = parseArgs(args, error);
     if (!a)

@@ -13,8 +13,6 @@ namespace velmor::cli {
 
 namespace {
 
-const char *const kUsage = "inventory KATALOG [kryteria] [--output PLIK.csv]";
-
 void PrintList(const TPLUList &list, bool json)
 {
     QTextStream out(stdout);
@@ -38,7 +36,7 @@ void PrintList(const TPLUList &list, bool json)
 
 int runInventory(const GlobalOptions &options, const QStringList &args)
 {
-    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoOutput, kUsage);
+    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoOutput, "inventory");
     if (!a)
         return ExitUsage;
     const bool json = a->Json;

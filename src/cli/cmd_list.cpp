@@ -1,6 +1,7 @@
 // velmor-cli list DIR [--fm]: opens an electronic-copy folder (or, with --fm, a
 // fiscal-memory folder) as the document window would and prints its rows.
 #include "commands.h"
+#include "usage.h"
 #include "cliprompt.h"
 #include "rows.h"
 
@@ -18,8 +19,7 @@ namespace {
 
 int usageError(const QString &text)
 {
-    QTextStream(stderr) << text << "\nUżycie: velmor-cli list KATALOG [--fm]\n";
-    return ExitUsage;
+    return UsageError(text, QStringLiteral("list"));
 }
 
 } // namespace

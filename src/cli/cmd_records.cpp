@@ -2,6 +2,7 @@
 // at the end of one electronic-copy file yields, in the order they are reported; the record
 // the reading returns is marked.
 #include "commands.h"
+#include "usage.h"
 
 #include "analysis/dailyreportextractor.h"
 #include "common/codepage.h"
@@ -17,7 +18,6 @@ namespace velmor::cli {
 
 namespace {
 
-const char *const kUsage = "records PLIK [--first] [--json]";
 
 // The kinds by their ordinal.
 const char *const kRecordTypeNames[FMRecordTypeCount] = {
@@ -192,17 +192,13 @@ int runRecords(const GlobalOptions &options, const QStringList &args)
         } else if (arg == QLatin1String("--json")) {
             json = true;
         } else if (arg.startsWith(QLatin1String("--")) || !fileName.isEmpty()) {
-            QTextStream(stderr) << QStringLiteral("Nieznany argument: %1").arg(arg) << "\nUżycie: velmor-cli "
-                                << kUsage << "\n";
-            return ExitUsage;
+            return UsageError(QStringLiteral("Nieznany argument: %1").arg(arg), QStringLiteral("records"));
         } else {
             fileName = arg;
         }
     }
-    if (fileName.isEmpty()) {
-        QTextStream(stderr) << "Użycie: velmor-cli " << kUsage << "\n";
-        return ExitUsage;
-    }
+    if (fileName.isEmpty())
+        return UsageError(QString(), QStringLiteral("records"));
     if (!QFileInfo(fileName).isFile()) {
         QTextStream(stderr) << QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(fileName))
                             << "\n";

@@ -1,6 +1,7 @@
 // velmor-cli report: the periodic report of a fiscal-memory folder, as the document window
 // builds it into "range.txt".
 #include "commands.h"
+#include "usage.h"
 
 #include "common/errors.h"
 #include "reports/dailyreportformatter.h"
@@ -26,9 +27,7 @@ struct ReportArgs
 
 int usageError(const QString &text)
 {
-    QTextStream(stderr) << text << "\nUżycie: velmor-cli "
-                        << "report FMDIR [--numbers A-B | --dates YYYY-MM-DD..YYYY-MM-DD] [--summary] [--output FILE]\n";
-    return ExitUsage;
+    return UsageError(text, QStringLiteral("report"));
 }
 
 int failure(const QString &text)

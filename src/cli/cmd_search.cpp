@@ -5,15 +5,9 @@
 
 namespace velmor::cli {
 
-namespace {
-
-const char *const kUsage = "search KATALOG [kryteria] [--show]";
-
-} // namespace
-
 int runSearch(const GlobalOptions &options, const QStringList &args)
 {
-    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoShow, kUsage);
+    const std::optional<TAnalysisArgs> a = ParseAnalysisArgs(options, args, aoShow, "search");
     if (!a)
         return ExitUsage;
     const bool json = a->Json;

@@ -1,6 +1,7 @@
 // velmor-cli show FILE [--raw]: prints the text the preview shows for a file (attribute
 // prefix stripped, attribute lines hidden, markers cleaned); --raw prints the stored text.
 #include "commands.h"
+#include "usage.h"
 
 #include "analysis/dailyreportextractor.h"
 #include "document/printoutsdata.h"
@@ -28,10 +29,8 @@ int runShow(const GlobalOptions &options, const QStringList &args)
         else
             fileName = arg;
     }
-    if (usage || fileName.isEmpty()) {
-        QTextStream(stderr) << "Użycie: velmor-cli show PLIK [--raw]\n";
-        return ExitUsage;
-    }
+    if (usage || fileName.isEmpty())
+        return UsageError(QString(), QStringLiteral("show"));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         QTextStream(stderr) << QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(fileName))

@@ -1,4 +1,5 @@
 #include "searchcriteria.h"
+#include "usage.h"
 #include "cliprompt.h"
 
 #include "common/errors.h"
@@ -172,12 +173,13 @@ std::optional<TAnalysisArgs> ParseArgs(const QStringList &args, int options, QSt
 } // namespace
 
 std::optional<TAnalysisArgs> ParseAnalysisArgs(const GlobalOptions &global, const QStringList &args, int options,
-                                               const char *usage)
+                                               const char *command)
 {
     QString error;
     std::optional<TAnalysisArgs> r = ParseArgs(args, options, error);
     if (!r) {
-        QTextStream(stderr) << error << "\nUżycie: velmor-cli " << usage << "\n  kryteria: " << kCriteriaUsage << "\n";
+        UsageError(error, QString::fromLatin1(command));
+        QTextStream(stderr) << "  kryteria: " << kCriteriaUsage << "\n";
         return std::nullopt;
     }
     r->Json = r->Json || global.json;

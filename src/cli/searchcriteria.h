@@ -33,7 +33,7 @@ struct TAnalysisArgs
 // Parses the arguments after the command name; on a usage error prints the reason and the
 // command's usage to standard error and returns nullopt.
 std::optional<TAnalysisArgs> ParseAnalysisArgs(const GlobalOptions &global, const QStringList &args, int options,
-                                               const char *usage);
+                                               const char *command);
 
 // A search of an electronic-copy folder (an archive device folder or a memory card's) as
 // the search tab runs it over the listed files.

@@ -115,7 +115,7 @@ void TDailyReportFormatter::AddHeader(const QString &rangeFrom, const QString &r
 void TDailyReportFormatter::SaveAll(const QString &dirName, bool fullData)
 {
     FDirName = dirName;
-    PeriodicalReport(true, QString(), fullData, QString());
+    PeriodicalReport(TReportRange(), fullData);
     SaveAllItems();
 }
 
