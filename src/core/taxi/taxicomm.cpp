@@ -164,6 +164,14 @@ QByteArray TCorvaTaxiComm::BuildPacket(const QByteArray &aData)
     return QByteArray(1, ctl::STX) + aData + CRC(aData) + QByteArray(1, ctl::ETX);
 }
 
+QByteArray TCorvaTaxiComm::BuildAnswer(const QByteArray &code, const QList<QByteArray> &fields)
+{
+    QByteArray text = code + '\r';
+    for (const QByteArray &f : fields)
+        text += f + '\r';
+    return BuildPacket(text);
+}
+
 QByteArray TCorvaTaxiComm::CreateReadNipPacket()
 {
     return request("113", {"0", "0", "0", "0"});

@@ -10,6 +10,7 @@
 #include "reports/reportrange.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace velmor {
@@ -34,6 +35,9 @@ public:
 
     // STX, the text, the check value, ETX.
     static QByteArray BuildPacket(const QByteArray &aData);
+    // An answer as the device frames it: STX, the code, CR, each field ended by CR, the
+    // check value of that text, ETX. The reading side does not check the value.
+    static QByteArray BuildAnswer(const QByteArray &code, const QList<QByteArray> &fields);
     // XOR of STX and every byte of the text, two upper-case hexadecimal digits.
     static QByteArray CRC(const QByteArray &buffer);
 
