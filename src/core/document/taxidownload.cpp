@@ -114,6 +114,9 @@ void TTaxiDownloadFlow::OpenDataFromTaxiDevice(TPrintoutsData &data)
     TTaxiRun run(data);
     run.timeout = data.Config().Timeout;
     run.version = data.DailyReportVersion();
+    // A serial line waits the configured time for a byte, with no extra time per byte.
+    if (!m_printer.GetUseTCPConnection())
+        m_printer.SetReadTimeouts(run.timeout, 0);
     m_printer.ResetCommunication();
     run.dir = data.CreateDataDir(data.FiscalNo(), false, true);
     data.DeviceFolder = run.dir;
