@@ -11,6 +11,8 @@
 #include "reports/dailyreportformatter.h"
 #include "reports/fmfolder.h"
 
+#include <algorithm>
+
 namespace velmor {
 
 namespace {

@@ -74,8 +74,8 @@ public:
     // EConvertError when not a number.
     static int ConvertToTaxType(const QByteArray &aTaxType);
 
-    // The frame-start offset a packet is read from: a fragment of an earlier, broken packet
-    // in front of a complete one is dropped (the last STX starts the packet).
+    // The packet from its last STX on: a fragment of an earlier, broken packet in front of
+    // a complete one is dropped.
     static QByteArray Resynchronised(const QByteArray &packet);
 };
 
