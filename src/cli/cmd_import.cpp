@@ -16,6 +16,7 @@
 #include "document/printerconnection.h"
 #include "document/printerdownload.h"
 #include "document/printoutsdata.h"
+#include "document/taxidownload.h"
 #include "printer/fprinter.h"
 
 #include <QDate>
@@ -70,6 +71,8 @@ std::optional<ImportArgs> parseArgs(const QStringList &args, QString &error)
                 r.choices.Device = TImportDevice::Printer;
             else if (v == QLatin1String("card"))
                 r.choices.Device = TImportDevice::CardReader;
+            else if (v == QLatin1String("taxi"))
+                r.choices.Device = TImportDevice::Taximeter;
             else {
                 error = QStringLiteral("Nieznane urządzenie: %1").arg(v);
                 return std::nullopt;
@@ -258,6 +261,8 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     TPrinterDownloadFlow flow(printer);
     TPrintoutsData data(config, prompt, &log);
     data.AddDownloadFlow(&flow);
+    TTaxiDownloadFlow taxiFlow(printer);
+    data.AddDownloadFlow(&taxiFlow);
     data.SetCancelToken(&printer.cancelToken());
     data.FExternalData = a->target;
 
@@ -270,6 +275,9 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     int code = ExitOk;
     QString message;
     try {
+        // The taximeter talks over the printer's link, which the wizard finds open already.
+        if (a->choices.Device == TImportDevice::Taximeter)
+            connection.OpenPort(config.PortName.toLatin1(), true);
         RunImport(a->choices, data,
                   [&](bool forPrinter) { connection.OpenPort(config.PortName.toLatin1(), forPrinter); });
         if (flow.Cancelled() || flow.Declined())
@@ -296,7 +304,8 @@ int runImport(const GlobalOptions &options, const QStringList &args)
         const QString result = code == ExitOk ? QStringLiteral("ok")
                                : code == ExitCancelled ? QStringLiteral("cancelled")
                                                        : QStringLiteral("error");
-        const QString folder = data.FSourceIndex == PrinterFiscalMemory ? data.DeviceFolder : data.SaveFilePath();
+        const bool fiscalMemory = data.FSourceIndex == PrinterFiscalMemory || data.FSourceIndex == CorvaTaxiTransmission;
+        const QString folder = fiscalMemory ? data.DeviceFolder : data.SaveFilePath();
         out << resultJson(result, message, data.RowCount(), folder) << "\n";
     }
     if (code == ExitCancelled)

@@ -12,6 +12,19 @@ namespace velmor::sim {
 
 int runMakeData(const QStringList &args)
 {
+    // "--device taxi" writes a taximeter's content; "--device printer" is the default.
+    if (const qsizetype at = args.indexOf(QStringLiteral("--device")); at >= 0 && at + 1 < args.size()) {
+        QStringList rest = args;
+        const QString device = rest.takeAt(at + 1);
+        rest.removeAt(at);
+        if (device == QLatin1String("taxi"))
+            return runMakeTaxiData(rest);
+        if (device != QLatin1String("printer")) {
+            QTextStream(stderr) << "make-data: unknown device " << device << '\n';
+            return 2;
+        }
+        return runMakeData(rest);
+    }
     QCommandLineParser p;
     p.setApplicationDescription(
         QStringLiteral("Writes what one fiscal printer holds: daily electronic-copy files with every document kind,\n"

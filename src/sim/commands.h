@@ -10,5 +10,8 @@ namespace velmor::sim {
 int runMakeData(const QStringList &args);
 int runPrinter(const QStringList &args);
 int runHub(const QStringList &args);
+int runTaxi(const QStringList &args);
+// make-data --device taxi (the arguments without that option).
+int runMakeTaxiData(const QStringList &args);
 
 } // namespace velmor::sim

@@ -29,6 +29,8 @@ const QList<Command> &allCommands()
          runPrinter, true},
         {"hub", "hub --device <serial port path | host:port> --listen 127.0.0.1:PORT [--seconds N] [--baud N]", runHub,
          false},
+        {"taxi", "taxi --data DIR (--tcp 127.0.0.1:PORT | --pty LINK) [--seconds LIMIT] [--resend-ms N] [faults]",
+         runTaxi, true},
     };
     return commands;
 }
