@@ -236,9 +236,10 @@ QList<QByteArray> eCopyAnswer(const CashDeviceData &d, int subType, const QByteA
     Q_UNUSED(to);
     int index = 0;
     QList<QByteArray> out;
-    const auto addFile = [&](const QByteArray &name) {
-        if (const auto data = d.base.readECopyFile(QString::fromLatin1(name)))
-            out += filePackets(name, *data, opt.eCopyChunk, index, opt.faults);
+    // Daily files go out under their own name; the program puts the hundreds folder back.
+    const auto addFile = [&](const QByteArray &path) {
+        if (const auto data = d.base.readECopyFile(QString::fromLatin1(path)))
+            out += filePackets(path.mid(path.lastIndexOf('/') + 1), *data, opt.eCopyChunk, index, opt.faults);
     };
     const QByteArray f = from.trimmed();
     switch (subType) {
