@@ -10,5 +10,6 @@ namespace velmor::sim {
 int runMakeData(const QStringList &args);
 int runPrinter(const QStringList &args);
 int runHub(const QStringList &args);
+int runCash(const QStringList &args);
 
 } // namespace velmor::sim

@@ -351,6 +351,7 @@ void TCashDownloadFlow::OpenDataFromCash(TPrintoutsData &data)
     staging.commit();
     f.SetReportFileName(run.dir + QLatin1String(RangeFileName));
     data.SetRangeReportText(ReadPlainFileText(run.dir + QLatin1String(RangeFileName)));
+    data.DeviceFolder = run.dir;
     rows.keep();
 }
 
