@@ -252,8 +252,9 @@ TEST_F(CashDownloadTest, FaultsLeaveTheArchiveWholeOrUnchanged)
         prompt.clear();
         prompt.setDefaultAnswer(c.answer);
         const QString message = run(c.data);
-        if (!c.faults.errorCode.isEmpty())
+        if (!c.faults.errorCode.isEmpty()) {
             EXPECT_TRUE(prompt.texts().join(QLatin1Char('|')).contains(QStringLiteral("Kasa odesłała kod błędu 17\nBrak papieru")));
+        }
         EXPECT_EQ(!message.isEmpty(), c.fails) << message.toStdString();
         EXPECT_EQ(snapshot(config.GetDataPath()), before);
         sim->stop();
