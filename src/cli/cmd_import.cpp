@@ -12,6 +12,9 @@
 #include "common/messages.h"
 #include "common/streamprompt.h"
 #include "config/config.h"
+#include "cashregister/r5device.h"
+#include "document/cashconnection.h"
+#include "document/cashdownload.h"
 #include "document/importchoice.h"
 #include "document/printerconnection.h"
 #include "document/printerdownload.h"
@@ -69,6 +72,8 @@ std::optional<ImportArgs> parseArgs(const QStringList &args, QString &error)
             deviceSet = true;
             if (v == QLatin1String("printer"))
                 r.choices.Device = TImportDevice::Printer;
+            else if (v == QLatin1String("cash"))
+                r.choices.Device = TImportDevice::CashRegister;
             else if (v == QLatin1String("card"))
                 r.choices.Device = TImportDevice::CardReader;
             else if (v == QLatin1String("taxi"))
@@ -249,7 +254,8 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     TImportPrompt prompt(streamPrompt);
     TFPrinter printer(log, prompt, {}, TFPrinterConfig::from(config));
     TPrinterConnection printerLink(printer);
-    TUnwiredCashRegisterConnection cashRegister;
+    TR5Device cashDevice(log, prompt);
+    TCashRegisterConnection cashRegister(cashDevice);
     TConnection connection(config, printerLink, cashRegister);
     connection.ApplyConfig();
     if (a->baud)
@@ -259,18 +265,22 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     });
 
     TPrinterDownloadFlow flow(printer);
+    TCashDownloadFlow cashFlow(cashDevice);
+    const bool cash = a->choices.Device == TImportDevice::CashRegister;
+    CancelToken &cancel = cash ? cashDevice.cancelToken() : printer.cancelToken();
     TPrintoutsData data(config, prompt, &log);
     data.AddDownloadFlow(&flow);
+    data.AddDownloadFlow(&cashFlow);
     TTaxiDownloadFlow taxiFlow(printer);
     data.AddDownloadFlow(&taxiFlow);
-    data.SetCancelToken(&printer.cancelToken());
+    data.SetCancelToken(&cancel);
     data.FExternalData = a->target;
 
     TStatusView view;
     data.OnUpdateStatus = [&view](const QString &, const QString &text, int) { view.status(text); };
     data.OnProgress = [&view](qint64 position, qint64 maximum) { view.progress(position, maximum); };
 
-    TInterruptGuard interrupt(&printer.cancelToken());
+    TInterruptGuard interrupt(&cancel);
 
     int code = ExitOk;
     QString message;
@@ -284,6 +294,10 @@ int runImport(const GlobalOptions &options, const QStringList &args)
             code = ExitCancelled;
         else if (prompt.errorShown())
             code = ExitError;
+    } catch (const r5::ECommError &e) {
+        // The driver has shown its message already.
+        code = TInterruptGuard::interrupted() ? ExitCancelled : ExitError;
+        message = e.message();
     } catch (const printer::ECommError &e) {
         // The driver has shown its message already.
         code = printer.UserCancel() ? ExitCancelled : ExitError;
@@ -304,8 +318,9 @@ int runImport(const GlobalOptions &options, const QStringList &args)
         const QString result = code == ExitOk ? QStringLiteral("ok")
                                : code == ExitCancelled ? QStringLiteral("cancelled")
                                                        : QStringLiteral("error");
-        const bool fiscalMemory = data.FSourceIndex == PrinterFiscalMemory || data.FSourceIndex == CorvaTaxiTransmission;
-        const QString folder = fiscalMemory ? data.DeviceFolder : data.SaveFilePath();
+        const bool fmSet = data.FSourceIndex == PrinterFiscalMemory || data.FSourceIndex == CashFiscalMemory ||
+                           data.FSourceIndex == CorvaTaxiTransmission;
+        const QString folder = fmSet ? data.DeviceFolder : data.SaveFilePath();
         out << resultJson(result, message, data.RowCount(), folder) << "\n";
     }
     if (code == ExitCancelled)

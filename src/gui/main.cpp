@@ -9,6 +9,7 @@
 #include "common/logger.h"
 #include "config/config.h"
 #include "config/programversion.h"
+#include "document/cashconnection.h"
 #include "document/connection.h"
 #include "document/printerconnection.h"
 #include "printer/fprinter.h"
@@ -57,12 +58,12 @@ int main(int argc, char **argv)
 
     gui::TGuiPrompt prompt;
 
-    // The printer driver is created first of the drivers; the cash register side keeps its
-    // stand-in (it keeps the configured values so that they are written back unchanged).
+    // The printer driver is created first of the drivers, the cash register driver second.
     TFPrinter fprinter(log, prompt, {}, TFPrinterConfig::from(config));
     TPrinterConnection printer(fprinter);
     printer.SetChannel(config.ChannelName, config.ChannelID);
-    TUnwiredCashRegisterConnection cashRegister;
+    TR5Device r5Device(log, prompt);
+    TCashRegisterConnection cashRegister(r5Device);
     TConnection connection(config, printer, cashRegister);
     fprinter.SetOpenPortHandler([&connection](const QString &name, bool forPrinter) {
         return connection.OpenPort(name.toLatin1(), forPrinter);

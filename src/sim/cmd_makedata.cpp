@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "common/errors.h"
+#include "generator/cashoptions.h"
 #include "generator/generator.h"
 
 #include <QCommandLineParser>
@@ -60,9 +61,17 @@ int runMakeData(const QStringList &args)
                                      QStringLiteral("TEXT"), QStringLiteral("MORVA E/4.03"));
     const QCommandLineOption eCopyVersion(QStringLiteral("ecopy-version"), QStringLiteral("Electronic-copy version."),
                                           QStringLiteral("V"), QStringLiteral("1.00.400"));
+    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("printer (default) or cash."),
+                                    QStringLiteral("KIND"), QStringLiteral("printer"));
+    const QCommandLineOption cashModel(QStringLiteral("model"), QStringLiteral("Cash register model name (Korle)."),
+                                       QStringLiteral("NAME"), QStringLiteral("Korle"));
+    const QCommandLineOption applVersion(QStringLiteral("appl-version"),
+                                         QStringLiteral("Cash register firmware version, four digits (0100)."),
+                                         QStringLiteral("V"), QStringLiteral("0100"));
+    const QCommandLineOption nipEx(QStringLiteral("nip-ex"), QStringLiteral("Cash register: answers the extended tax-number request."));
     const QCommandLineOption nonFiscal(QStringLiteral("non-fiscal"), QStringLiteral("Device not in fiscal mode."));
     p.addOptions({out, uniqueNo, reports, seed, cards, resets, rateChanges, currencyChanges, receipts, olderReports,
-                  lineLen, version, eCopyVersion, nonFiscal});
+                  lineLen, version, eCopyVersion, nonFiscal, device, cashModel, applVersion, nipEx});
     p.addHelpOption();
     QStringList argv = args;
     argv.prepend(QStringLiteral("velmor-sim make-data"));
@@ -106,6 +115,16 @@ int runMakeData(const QStringList &args)
         QElapsedTimer t;
         t.start();
         const GeneratedDevice dev = generateDevice(opt, p.value(out));
+        if (p.value(device) == QLatin1String("cash")) {
+            TCashOptions cash;
+            cash.model = p.value(cashModel).toLatin1();
+            cash.applVersion = p.value(applVersion).toLatin1();
+            cash.nipEx = p.isSet(nipEx);
+            WriteCashOptions(dev, cash);
+        } else if (p.value(device) != QLatin1String("printer")) {
+            err << "make-data: --device must be printer or cash\n";
+            return 2;
+        }
         QTextStream(stdout) << "make-data: " << dev.reports.size() << " daily files, " << dev.documents.size()
                             << " documents, " << dev.cards.size() << " cards, " << dev.records.size() << " records in "
                             << dev.dir << " (" << t.elapsed() << " ms)\n";

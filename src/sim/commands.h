@@ -13,5 +13,6 @@ int runHub(const QStringList &args);
 int runTaxi(const QStringList &args);
 // make-data --device taxi (the arguments without that option).
 int runMakeTaxiData(const QStringList &args);
+int runCash(const QStringList &args);
 
 } // namespace velmor::sim

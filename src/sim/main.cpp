@@ -27,6 +27,8 @@ const QList<Command> &allCommands()
         {"printer", "printer --data DIR (--tcp 127.0.0.1:PORT | --pty LINK) [--k17] [--baud N] [--seconds LIMIT] "
                     "[--log FILE] [faults]",
          runPrinter, true},
+        {"cash", "cash --data DIR (--tcp 127.0.0.1:PORT | --pty LINK) [--baud N] [--seconds LIMIT] [--log FILE] [faults]",
+         runCash, true},
         {"hub", "hub --device <serial port path | host:port> --listen 127.0.0.1:PORT [--seconds N] [--baud N]", runHub,
          false},
         {"taxi", "taxi --data DIR (--tcp 127.0.0.1:PORT | --pty LINK) [--seconds LIMIT] [--resend-ms N] [faults]",

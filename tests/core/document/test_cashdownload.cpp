@@ -1,0 +1,312 @@
+// The cash register download flows end to end: a generated register in the simulator, the
+// driver over TCP or a pseudo-terminal opened through the connection sequence, and the data
+// set's OpenData as the import wizard runs it; then the device faults, each ending in a
+// whole archive or a clear error with the archive as it was.
+#include "archive/deviceinfo.h"
+#include "cash/cashdevice.h"
+#include "cashregister/r5device.h"
+#include "common/logger.h"
+#include "common/prompt.h"
+#include "config/config.h"
+#include "document/cashconnection.h"
+#include "document/cashdownload.h"
+#include "document/connection.h"
+#include "document/importchoice.h"
+#include "document/printoutsdata.h"
+#include "generator/cashoptions.h"
+#include "generator/generator.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::sim;
+
+namespace {
+
+QMap<QString, QByteArray> snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files.insert(QDir(dir).relativeFilePath(path), f.readAll());
+    }
+    return files;
+}
+
+class CashDownloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        deviceDir = tmp.filePath(QStringLiteral("device"));
+        config.SaveDirectory = tmp.filePath(QStringLiteral("archive"));
+    }
+    void TearDown() override
+    {
+        if (sim)
+            sim->stop();
+    }
+
+    void generate(const QByteArray &model = "Korle", const QByteArray &version = "0100", bool nipEx = false,
+                  int reports = 6)
+    {
+        GeneratorOptions o;
+        o.reports = reports;
+        o.resets = 2;
+        o.rateChanges = 1;
+        o.currencyChanges = 1;
+        const GeneratedDevice dev = generateDevice(o, deviceDir);
+        TCashOptions c;
+        c.model = model;
+        c.applVersion = version;
+        c.nipEx = nipEx;
+        c.shortUniqueNo = shortUniqueNo;
+        WriteCashOptions(dev, c);
+    }
+
+    void start(bool pty = false)
+    {
+        CashSimOptions opt;
+        opt.dataDir = deviceDir;
+        opt.usePty = pty;
+        opt.ptyLink = tmp.filePath(QStringLiteral("cash-link"));
+        opt.seconds = 120;
+        opt.eCopyChunk = 700;
+        opt.faults = faults;
+        sim = std::make_unique<CashSimulator>(opt);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        if (pty) {
+            config.PortTypeID = 0;
+            config.PortName = sim->portPath();
+            config.PortSpeed = 115200;
+        } else {
+            config.PortTypeID = 1;
+            config.TCPHost = QStringLiteral("127.0.0.1");
+            config.TCPPort = sim->tcpPort();
+        }
+        device = std::make_unique<TR5Device>(logger, prompt);
+        TR5Timeouts t;
+        t.serialByte = t.networkByte = 1500;
+        t.serialAnswer = t.networkAnswer = 2500;
+        t.serialPacket = t.networkPacket = 1500;
+        t.retransmitPause = 50;
+        device->SetTimeouts(t);
+        cashLink = std::make_unique<TCashRegisterConnection>(*device);
+        connection = std::make_unique<TConnection>(config, printerLink, *cashLink);
+        connection->ApplyConfig();
+        flow = std::make_unique<TCashDownloadFlow>(*device);
+    }
+
+    std::unique_ptr<TPrintoutsData> newData()
+    {
+        auto data = std::make_unique<TPrintoutsData>(config, prompt, &logger);
+        data->AddDownloadFlow(flow.get());
+        data->SetCancelToken(&device->cancelToken());
+        return data;
+    }
+
+    // The wizard's run; the error message, empty when it ended well.
+    QString run(TImportData what, std::unique_ptr<TPrintoutsData> *kept = nullptr)
+    {
+        auto data = newData();
+        TImportChoices c;
+        c.Device = TImportDevice::CashRegister;
+        c.Data = what;
+        c.Range = irAll;
+        QString message;
+        try {
+            RunImport(c, *data, [this](bool forPrinter) { connection->OpenPort(config.PortName.toLatin1(), forPrinter); });
+        } catch (const Exception &e) {
+            message = e.message();
+        }
+        if (kept)
+            *kept = std::move(data);
+        return message;
+    }
+
+    QString eCopyDir() const { return config.GetDataPath() + QStringLiteral("CDData/ABC12345678/"); }
+    QString fmDir() const { return config.GetDataPath() + QStringLiteral("FMData/ABC12345678/"); }
+
+    QTemporaryDir tmp;
+    QString deviceDir;
+    TConfig config;
+    TLogger logger;
+    ScriptedPrompt prompt;
+    CashFaults faults;
+    bool shortUniqueNo = false;
+    std::unique_ptr<CashSimulator> sim;
+    std::unique_ptr<TR5Device> device;
+    TUnwiredPrinterConnection printerLink;
+    std::unique_ptr<TCashRegisterConnection> cashLink;
+    std::unique_ptr<TConnection> connection;
+    std::unique_ptr<TCashDownloadFlow> flow;
+};
+
+TEST_F(CashDownloadTest, ElectronicCopyByteIdenticalOverTcpAndPty)
+{
+    generate();
+    for (bool pty : {false, true}) {
+        SCOPED_TRACE(pty ? "pty" : "tcp");
+        start(pty);
+        std::unique_ptr<TPrintoutsData> data;
+        EXPECT_EQ(run(TImportData::ECopy, &data), QString());
+        QMap<QString, QByteArray> device = snapshot(deviceDir + QStringLiteral("/ecopy"));
+        device.remove(QStringLiteral("cache.txt"));
+        EXPECT_EQ(snapshot(eCopyDir()), device);
+        EXPECT_EQ(data->RowCount(), 6);
+        EXPECT_EQ(data->CardList().size(), data->IDFileReader().Count() + 1); // and "Wszystkie"
+        sim->stop();
+        sim.reset();
+        QDir(config.GetDataPath()).removeRecursively();
+    }
+}
+
+TEST_F(CashDownloadTest, FiscalMemoryAndCache)
+{
+    generate("DalbeLAN E", "0210", true);
+    start();
+    std::unique_ptr<TPrintoutsData> data;
+    EXPECT_EQ(run(TImportData::FiscalMemory, &data), QString());
+    EXPECT_EQ(data->RowCount(), 6);
+    EXPECT_TRUE(QFile::exists(fmDir() + QStringLiteral("range.txt")));
+    TDeviceInfo info;
+    ASSERT_TRUE(info.LoadFromFile(fmDir() + QStringLiteral("device.xml")));
+    EXPECT_EQ(info.NIP, QStringLiteral("5260250274")); // no end byte or check sum in it
+    EXPECT_EQ(info.DailyReportVersion, 2);
+    EXPECT_TRUE(QFile::exists(fmDir() + QStringLiteral("0001.fmr")));
+
+    EXPECT_EQ(run(TImportData::Cache), QString());
+    QFile cache(deviceDir + QStringLiteral("/ecopy/cache.txt"));
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    QFile got(eCopyDir() + QStringLiteral("cache.txt"));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), cache.readAll());
+}
+
+TEST_F(CashDownloadTest, RegisterWithoutUniqueNumberWritesNothing)
+{
+    generate();
+    faults.silentAfter = 0;
+    start();
+    EXPECT_EQ(run(TImportData::ECopy), QStringLiteral("Brak numeru unikatowego lub komunikacji"));
+    EXPECT_FALSE(QDir(config.GetDataPath() + QStringLiteral("CDData")).exists());
+}
+
+// Every fault against an archive that holds a whole download already: the run ends with a
+// clear error and the archive as it was, or recovers and leaves the same archive.
+TEST_F(CashDownloadTest, FaultsLeaveTheArchiveWholeOrUnchanged)
+{
+    generate();
+    start();
+    ASSERT_EQ(run(TImportData::ECopy), QString());
+    ASSERT_EQ(run(TImportData::FiscalMemory), QString());
+    const QMap<QString, QByteArray> before = snapshot(config.GetDataPath());
+    sim->stop();
+    sim.reset();
+
+    struct Case
+    {
+        const char *what;
+        TImportData data;
+        CashFaults faults;
+        bool fails;
+        int answer = mrNo; // to every question
+    };
+    const auto f = [](auto set) {
+        CashFaults x;
+        set(x);
+        return x;
+    };
+    // Packets 1-3 answer the unique number, status and, for the electronic copy, idhist.txt
+    // comes from packet 4 on; fiscal memory asks status, version/NIP, NIPEx, records.
+    const Case cases[] = {
+        {"NAK storm served on the seventh send", TImportData::ECopy, f([](CashFaults &x) { x.nakStorm = 6; }), false},
+        {"bad check sum once", TImportData::ECopy, f([](CashFaults &x) { x.badCrcPacket = 6; }), false},
+        {"busy runs", TImportData::ECopy, f([](CashFaults &x) { x.htRun = 20; }), false},
+        {"late packet and its repetition", TImportData::ECopy, f([](CashFaults &x) { x.duplicatePacket = 8; }), false},
+        {"packet given up", TImportData::ECopy, f([](CashFaults &x) { x.giveUpPacket = 8; }), true},
+        {"silence mid-answer", TImportData::ECopy, f([](CashFaults &x) { x.silentAfter = 8; }), true},
+        {"early EOT", TImportData::ECopy, f([](CashFaults &x) { x.earlyEotAfter = 8; }), true},
+        {"error packet, operator goes on", TImportData::ECopy, f([](CashFaults &x) { x.errorCode = "17"; }), false},
+        {"error packet, operator stops", TImportData::ECopy, f([](CashFaults &x) { x.errorCode = "17"; }), true, mrYes},
+        {"name outside the card", TImportData::ECopy, f([](CashFaults &x) { x.badFileName = true; }), true},
+        {"no end mark", TImportData::ECopy, f([](CashFaults &x) { x.noEndMark = true; }), true},
+        {"records given up", TImportData::FiscalMemory, f([](CashFaults &x) { x.giveUpPacket = 7; }), true},
+        {"records cut short", TImportData::FiscalMemory, f([](CashFaults &x) { x.silentAfter = 7; }), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        faults = c.faults;
+        start();
+        prompt.clear();
+        prompt.setDefaultAnswer(c.answer);
+        const QString message = run(c.data);
+        if (!c.faults.errorCode.isEmpty()) {
+            EXPECT_TRUE(prompt.texts().join(QLatin1Char('|')).contains(QStringLiteral("Kasa odesłała kod błędu 17\nBrak papieru")));
+        }
+        EXPECT_EQ(!message.isEmpty(), c.fails) << message.toStdString();
+        EXPECT_EQ(snapshot(config.GetDataPath()), before);
+        sim->stop();
+        sim.reset();
+    }
+}
+
+TEST(CashModelRules, ChainAndLaterRows)
+{
+    struct Case
+    {
+        const char *name;
+        int version;
+        bool nipEx;
+        TR5PacketType byNumber;
+        int lineLen;
+        bool newTaxCalc;
+        int dailyVersion;
+    };
+    const Case cases[] = {
+        {"Zefta", 0, false, kptNoTermRepEx, 48, false, 0},
+        {"Korle", 100, false, kptNoTermRepEx00, 48, false, 0},
+        {"Korle", 100, true, kptNoTermRepEx01, 48, true, 0},
+        {"Korle Plus", 311, false, kptNoTermRepEx00, 48, true, 0},
+        {"PIrA", 100, false, kptNoTermRepEx00, 40, false, 0},
+        {"PIrA PLUS", 300, true, kptNoTermRepEx03, 48, true, 2},
+        {"PIrA PLUS", 299, false, kptNoTermRepEx00, 48, true, 0},
+        {"DalbeLAN E", 100, true, kptNoTermRepEx02, 48, true, 2},
+        {"XKorleLAN E", 100, false, kptNoTermRepEx02, 42, true, 2},
+        {"dalbe 5", 199, false, kptNoTermRepEx00, 42, true, 0},
+        {"dalbe 5", 200, false, kptNoTermRepEx02, 42, true, 2},
+        {"ECR-7100", 0, false, kptNoTermRepEx00, 40, true, 0},
+        {"Vint 1", 400, false, kptNoTermRepEx02, 48, true, 2},
+        {"Vint 1", 399, false, kptNoTermRepEx00, 48, false, 0},
+        {"CorvaTaxiE", 0, false, kptNoTermRepEx04, 42, true, 3},
+        {"KorleEPlus", 301, false, kptNoTermRepEx01, 48, true, 0},
+        // Only the first matching row of the chain applies: "Korle" is matched before "PIrA".
+        {"Korle", 999, false, kptNoTermRepEx00, 48, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.version));
+        TCashModelFlags f;
+        if (c.nipEx) {
+            f.S1 = true;
+            f.NewTaxCalc = true;
+        }
+        ApplyCashModelRules(QString::fromLatin1(c.name), c.version, f);
+        EXPECT_EQ(CashRecordRequest(f, true), c.byNumber);
+        EXPECT_EQ(f.LineLen, c.lineLen);
+        EXPECT_EQ(f.NewTaxCalc, c.newTaxCalc);
+        EXPECT_EQ(f.DailyReportVersion, c.dailyVersion);
+    }
+}
+
+} // namespace
