@@ -19,7 +19,7 @@ const QList<Command> &allCommands()
         {"list", "list KATALOG [--fm]", runList},
         {"show", "show PLIK [--raw]", runShow},
         {"import",
-         "import --device printer|card|taxi --data ecopy|fm|cache|internal [--serial PORT [--baud N] | --tcp HOST:PORT] "
+         "import --device printer|cash|card|taxi --data ecopy|fm|cache|internal [--serial PORT [--baud N] | --tcp HOST:PORT] "
          "[--range all|new|numbers:A-B|dates:YYYY-MM-DD..YYYY-MM-DD] [--unique-no NO] [--card-folder DIR] "
          "[--target DIR]",
          runImport},
