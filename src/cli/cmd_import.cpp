@@ -12,9 +12,9 @@
 #include "common/messages.h"
 #include "common/streamprompt.h"
 #include "config/config.h"
+#include "document/downloadflows.h"
 #include "document/importchoice.h"
 #include "document/printerconnection.h"
-#include "document/printerdownload.h"
 #include "document/printoutsdata.h"
 #include "printer/fprinter.h"
 
@@ -255,10 +255,9 @@ int runImport(const GlobalOptions &options, const QStringList &args)
         return connection.OpenPort(name.toLatin1(), forPrinter);
     });
 
-    TPrinterDownloadFlow flow(printer);
+    TDownloadFlows flows(printer);
     TPrintoutsData data(config, prompt, &log);
-    data.AddDownloadFlow(&flow);
-    data.SetCancelToken(&printer.cancelToken());
+    flows.RegisterOn(data);
     data.FExternalData = a->target;
 
     TStatusView view;
@@ -272,7 +271,7 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     try {
         RunImport(a->choices, data,
                   [&](bool forPrinter) { connection.OpenPort(config.PortName.toLatin1(), forPrinter); });
-        if (flow.Cancelled() || flow.Declined())
+        if (flows.Cancelled())
             code = ExitCancelled;
         else if (prompt.errorShown())
             code = ExitError;
