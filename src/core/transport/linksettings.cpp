@@ -61,7 +61,7 @@ QString CheckLinkSettings(const TLinkSettingsInput &input)
         return QStringLiteral("Nieprawidłowy port: %1").arg(input.PortName.trimmed());
     if (input.Tcp && !IsUsableHost(input.Host))
         return QStringLiteral("Nieprawidłowy adres TCP/IP: %1").arg(input.Host.trimmed());
-    if (isNumber(input.TcpPortText)) {
+    if (input.Tcp && isNumber(input.TcpPortText)) {
         const int port = NumberOrDefault(input.TcpPortText, kDefaultTcpPort);
         if (port < 1 || port > 65535)
             return QStringLiteral("Nieprawidłowy numer portu TCP/IP: %1 (dozwolone od 1 do 65535)").arg(port);

@@ -31,7 +31,7 @@ bool IsUsablePortName(const QString &name);
 bool IsUsableHost(const QString &host);
 
 // The message refusing the settings, or an empty text when they can be stored. The address
-// is checked only for TCP/IP; numbers are checked only when they are numbers.
+// and the TCP port are checked only for TCP/IP; numbers only when they are numbers.
 QString CheckLinkSettings(const TLinkSettingsInput &input);
 
 } // namespace velmor

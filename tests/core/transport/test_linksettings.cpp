@@ -48,14 +48,14 @@ TEST(LinkSettings, CheckRefusesWithTheFirstProblemAndKeepsTheFallbacks)
     EXPECT_EQ(check(true, "COM1", "10.0.0.5", "5001", "11000"), QString());
     // Non-numeric fields fall back to their defaults instead of being refused.
     EXPECT_EQ(check(true, "Brak", "localhost", "abc", "x"), QString());
-    // The address is not used with a serial link.
-    EXPECT_EQ(check(false, "COM1", "", "", ""), QString());
+    // The address and its port are not used with a serial link.
+    EXPECT_EQ(check(false, "COM1", "", "0", ""), QString());
 
     EXPECT_EQ(check(false, "ttyS0", "", "", ""), QStringLiteral("Nieprawidłowy port: ttyS0"));
     EXPECT_EQ(check(true, "COM1", "", "5001", ""), QStringLiteral("Nieprawidłowy adres TCP/IP: "));
     EXPECT_EQ(check(true, "COM1", "10.0.0.5", "70000", ""),
               QStringLiteral("Nieprawidłowy numer portu TCP/IP: 70000 (dozwolone od 1 do 65535)"));
-    EXPECT_EQ(check(false, "COM1", "", "0", ""),
+    EXPECT_EQ(check(true, "COM1", "10.0.0.5", "0", ""),
               QStringLiteral("Nieprawidłowy numer portu TCP/IP: 0 (dozwolone od 1 do 65535)"));
     EXPECT_EQ(check(false, "COM1", "", "", "-5"), QStringLiteral("Nieprawidłowy timeout: -5"));
     EXPECT_EQ(NumberOrDefault(QStringLiteral(" 42 "), 7), 42);
