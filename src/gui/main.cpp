@@ -4,12 +4,14 @@
 
 #include "demo.h"
 #include "guiprompt.h"
+#include "importcommands.h"
 #include "mainform.h"
 
 #include "common/logger.h"
 #include "config/config.h"
 #include "config/programversion.h"
 #include "document/connection.h"
+#include "document/downloadflows.h"
 #include "document/printerconnection.h"
 #include "printer/fprinter.h"
 
@@ -67,10 +69,14 @@ int main(int argc, char **argv)
     fprinter.SetOpenPortHandler([&connection](const QString &name, bool forPrinter) {
         return connection.OpenPort(name.toLatin1(), forPrinter);
     });
+    TDownloadFlows flows(fprinter);
+    // The document window the import wizard fills; set where that window is built.
+    gui::TImportTargetFactory importTarget;
     int result = 0;
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
+        gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
 
