@@ -554,8 +554,8 @@ void TQorSBSelectSourceForm::Execute()
     m_targetWidget = FQorSBPrinoutsForm->Widget();
     TPrintoutsData &data = FQorSBPrinoutsForm->Data();
     m_services.flows.RegisterOn(data);
-    if (m_services.prompt)
-        m_services.prompt->setParentWindow(this);
+    if (auto *gui = dynamic_cast<TGuiPrompt *>(m_services.prompt))
+        gui->setParentWindow(this);
 
     TConnection &connection = m_services.connection;
     const TImportChoices choices = Choices();
@@ -619,8 +619,8 @@ void TQorSBSelectSourceForm::RunEnded()
     else
         result = {TDeviceJob::TOutcome::Failed, QStringLiteral("Brak okna dokumentu")};
     const bool success = result.Outcome == TDeviceJob::TOutcome::Ok && !m_services.flows.Cancelled();
-    if (m_services.prompt)
-        m_services.prompt->setParentWindow(parentWidget());
+    if (auto *gui = dynamic_cast<TGuiPrompt *>(m_services.prompt))
+        gui->setParentWindow(parentWidget());
     if (IImportTarget *target = Target())
         target->DownloadFinished(success);
 

@@ -23,6 +23,7 @@ class QTreeView;
 class QFileSystemModel;
 
 namespace velmor {
+class IOperatorPrompt;
 class TConfig;
 class TConnection;
 class TDownloadFlows;
@@ -31,7 +32,6 @@ class TDownloadFlows;
 namespace velmor::gui {
 
 class TDeviceJob;
-class TGuiPrompt;
 
 // What the wizard needs of the program; all of it outlives the wizard.
 struct TImportServices
@@ -39,7 +39,7 @@ struct TImportServices
     TConfig &config;
     TConnection &connection;
     TDownloadFlows &flows;
-    TGuiPrompt *prompt = nullptr;              // questions of the run are shown over the wizard
+    IOperatorPrompt *prompt = nullptr;         // errors; a TGuiPrompt shows its boxes over the wizard
     TImportTargetFactory makeTarget;           // the document window the run fills
     std::function<void(const QString &)> showHelp;
     std::function<void()> showSettings;        // "Ustawienia" of the port page
@@ -87,6 +87,10 @@ public:
     // The run page's status text as the handler shows it.
     static QString StatusText(const QString &text, int retryCount);
 
+public Q_SLOTS:
+    // While the download runs, Esc and "Anuluj" stop it (after the flow's question).
+    void reject() override;
+
 Q_SIGNALS:
     // The run has ended (its result shown, "&Koniec" enabled).
     void runFinished(bool success);
@@ -95,7 +99,6 @@ protected:
     void initializePage(int id) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
     void done(int result) override;
 
 private:
