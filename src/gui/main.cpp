@@ -7,6 +7,7 @@
 #include "importcommands.h"
 #include "mainform.h"
 
+#include "common/demosimulator.h"
 #include "common/logger.h"
 #include "config/config.h"
 #include "config/programversion.h"
@@ -22,6 +23,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 using namespace velmor;
 
@@ -30,7 +32,7 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const char *const usage = "użycie: velmor [--demo-seconds N]\n"
+    const char *const usage = "użycie: velmor [--demo-seconds N] [--demo FOLDER]\n"
                               "        velmor --help | --version\n";
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(usage, stdout);
@@ -45,10 +47,28 @@ int main(int argc, char **argv)
         std::fputs(usage, stderr);
         return 2;
     }
+    const QString demoFolder = gui::DemoFolderFromArguments(arguments);
+    if (demoFolder == QLatin1String("-")) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (!demoFolder.isEmpty())
+        gui::RedirectUserFoldersToDemo(demoFolder);
     QApplication app(argc, argv);
 
+    // The demonstration runs a simulated printer and keeps its configuration in its folder.
+    std::unique_ptr<TSimulatorProcess> demoPrinter;
+    if (!demoFolder.isEmpty()) {
+        QString error;
+        demoPrinter = gui::StartDemo(demoFolder, error);
+        if (!demoPrinter) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return 1;
+        }
+    }
+
     TLogger log;
-    TConfig config(QString(), &log);
+    TConfig config(demoFolder, &log);
     config.ApplyLogSetting(log);
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -79,6 +99,8 @@ int main(int argc, char **argv)
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
+        if (demoPrinter)
+            QTimer::singleShot(0, &mainForm, [&mainForm]() { gui::StartDemoImport(mainForm); });
 
         if (demoSeconds >= 0) {
             QTimer::singleShot(demoSeconds * 1000, &app, [&mainForm]() {
