@@ -55,7 +55,9 @@ QString DemoFolderFromArguments(const QStringList &arguments)
     if (at < 0)
         return QString();
     const QString folder = arguments.value(at + 1);
-    return folder.isEmpty() || folder.startsWith(QLatin1String("--")) ? QStringLiteral("-") : folder;
+    if (folder.isEmpty() || folder.startsWith(QLatin1String("--")))
+        return QStringLiteral("-");
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
 void RedirectUserFoldersToDemo(const QString &folder)
