@@ -5,19 +5,16 @@
 #include "commands.h"
 #include "usage.h"
 
+#include "common/demosimulator.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 
 namespace velmor::cli {
 
 namespace {
-
-const char *const kDemoUniqueNo = "ABC12345678";
-constexpr int kDemoReports = 90; // about three months of daily reports
 
 int demoFailure(const QString &text)
 {
@@ -31,61 +28,6 @@ void heading(const QString &text)
     out << "\n== " << text << " ==\n";
     out.flush();
 }
-
-// The simulator, stopped when the demo ends however it ends.
-class TSimulatorProcess
-{
-public:
-    ~TSimulatorProcess() { stop(); }
-
-    // Starts it and waits for its "ready tcp HOST:PORT" line; empty address on failure.
-    QString start(const QString &program, const QStringList &args, QString &error)
-    {
-        m_process.setProgram(program);
-        m_process.setArguments(args);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) {
-            error = m_process.errorString();
-            return QString();
-        }
-        static const QRegularExpression ready(QStringLiteral("^ready tcp (\\S+)"));
-        QByteArray seen;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 15000) {
-            if (!m_process.canReadLine() && !m_process.waitForReadyRead(500)) {
-                if (m_process.state() == QProcess::NotRunning)
-                    break;
-                continue;
-            }
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                const QRegularExpressionMatch m = ready.match(line);
-                if (m.hasMatch())
-                    return m.captured(1);
-            }
-        }
-        error = QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
-        if (error.isEmpty())
-            error = QStringLiteral("brak odpowiedzi symulatora");
-        return QString();
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
 
 } // namespace
 
@@ -114,26 +56,12 @@ int runDemo(const GlobalOptions &options, const QStringList &args)
     heading(QStringLiteral("Urządzenie demonstracyjne: %1, %2 raportów dobowych")
                 .arg(QLatin1String(kDemoUniqueNo))
                 .arg(kDemoReports));
-    {
-        QProcess make;
-        make.start(sim, {QStringLiteral("make-data"), QStringLiteral("--out"), deviceDir, QStringLiteral("--unique-no"),
-                         QLatin1String(kDemoUniqueNo), QStringLiteral("--reports"), QString::number(kDemoReports),
-                         QStringLiteral("--cards"), QStringLiteral("1"), QStringLiteral("--resets"), QStringLiteral("2"),
-                         QStringLiteral("--rate-changes"), QStringLiteral("1"), QStringLiteral("--seed"),
-                         QStringLiteral("7")});
-        if (!make.waitForFinished(60000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
-            return demoFailure(QStringLiteral("Nie udało się przygotować danych urządzenia: %1")
-                                   .arg(QString::fromLocal8Bit(make.readAllStandardError()).trimmed()));
-    }
+    QString error;
+    if (!MakeDemoDevice(sim, deviceDir, error))
+        return demoFailure(QStringLiteral("Nie udało się przygotować danych urządzenia: %1").arg(error));
 
     TSimulatorProcess printer;
-    QString error;
-    const QString address =
-        printer.start(sim,
-                      {QStringLiteral("printer"), QStringLiteral("--data"), deviceDir, QStringLiteral("--tcp"),
-                       QStringLiteral("127.0.0.1:0"), QStringLiteral("--quiet"), QStringLiteral("--seconds"),
-                       QStringLiteral("300")},
-                      error);
+    const QString address = printer.startPrinter(sim, deviceDir, 300, error);
     if (address.isEmpty())
         return demoFailure(QStringLiteral("Nie udało się uruchomić symulatora drukarki: %1").arg(error));
     QTextStream(stdout) << QStringLiteral("Symulator drukarki: %1").arg(address) << "\n";

@@ -14,12 +14,10 @@
 #include "config/config.h"
 #include "cashregister/r5device.h"
 #include "document/cashconnection.h"
-#include "document/cashdownload.h"
+#include "document/downloadflows.h"
 #include "document/importchoice.h"
 #include "document/printerconnection.h"
-#include "document/printerdownload.h"
 #include "document/printoutsdata.h"
-#include "document/taxidownload.h"
 #include "printer/fprinter.h"
 
 #include <QDate>
@@ -264,23 +262,16 @@ int runImport(const GlobalOptions &options, const QStringList &args)
         return connection.OpenPort(name.toLatin1(), forPrinter);
     });
 
-    TPrinterDownloadFlow flow(printer);
-    TCashDownloadFlow cashFlow(cashDevice);
-    const bool cash = a->choices.Device == TImportDevice::CashRegister;
-    CancelToken &cancel = cash ? cashDevice.cancelToken() : printer.cancelToken();
+    TDownloadFlows flows(printer, cashDevice);
     TPrintoutsData data(config, prompt, &log);
-    data.AddDownloadFlow(&flow);
-    data.AddDownloadFlow(&cashFlow);
-    TTaxiDownloadFlow taxiFlow(printer);
-    data.AddDownloadFlow(&taxiFlow);
-    data.SetCancelToken(&cancel);
+    flows.RegisterOn(data, a->choices.Device == TImportDevice::CashRegister);
     data.FExternalData = a->target;
 
     TStatusView view;
     data.OnUpdateStatus = [&view](const QString &, const QString &text, int) { view.status(text); };
     data.OnProgress = [&view](qint64 position, qint64 maximum) { view.progress(position, maximum); };
 
-    TInterruptGuard interrupt(&cancel);
+    TInterruptGuard interrupt(&flows.cancelToken());
 
     int code = ExitOk;
     QString message;
@@ -290,7 +281,7 @@ int runImport(const GlobalOptions &options, const QStringList &args)
             connection.OpenPort(config.PortName.toLatin1(), true);
         RunImport(a->choices, data,
                   [&](bool forPrinter) { connection.OpenPort(config.PortName.toLatin1(), forPrinter); });
-        if (flow.Cancelled() || flow.Declined())
+        if (flows.Cancelled())
             code = ExitCancelled;
         else if (prompt.errorShown())
             code = ExitError;

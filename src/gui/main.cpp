@@ -4,13 +4,16 @@
 
 #include "demo.h"
 #include "guiprompt.h"
+#include "importcommands.h"
 #include "mainform.h"
 
+#include "common/demosimulator.h"
 #include "common/logger.h"
 #include "config/config.h"
 #include "config/programversion.h"
 #include "document/cashconnection.h"
 #include "document/connection.h"
+#include "document/downloadflows.h"
 #include "document/printerconnection.h"
 #include "printer/fprinter.h"
 
@@ -21,6 +24,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 using namespace velmor;
 
@@ -29,7 +33,7 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const char *const usage = "użycie: velmor [--demo-seconds N]\n"
+    const char *const usage = "użycie: velmor [--demo-seconds N] [--demo FOLDER]\n"
                               "        velmor --help | --version\n";
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(usage, stdout);
@@ -44,10 +48,28 @@ int main(int argc, char **argv)
         std::fputs(usage, stderr);
         return 2;
     }
+    const QString demoFolder = gui::DemoFolderFromArguments(arguments);
+    if (demoFolder == QLatin1String("-")) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (!demoFolder.isEmpty())
+        gui::RedirectUserFoldersToDemo(demoFolder);
     QApplication app(argc, argv);
 
+    // The demonstration runs a simulated printer and keeps its configuration in its folder.
+    std::unique_ptr<TSimulatorProcess> demoPrinter;
+    if (!demoFolder.isEmpty()) {
+        QString error;
+        demoPrinter = gui::StartDemo(demoFolder, error);
+        if (!demoPrinter) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return 1;
+        }
+    }
+
     TLogger log;
-    TConfig config(QString(), &log);
+    TConfig config(demoFolder, &log);
     config.ApplyLogSetting(log);
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -68,12 +90,18 @@ int main(int argc, char **argv)
     fprinter.SetOpenPortHandler([&connection](const QString &name, bool forPrinter) {
         return connection.OpenPort(name.toLatin1(), forPrinter);
     });
+    TDownloadFlows flows(fprinter, r5Device);
+    // The document window the import wizard fills; set where that window is built.
+    gui::TImportTargetFactory importTarget;
     int result = 0;
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
+        gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
+        if (demoPrinter)
+            QTimer::singleShot(0, &mainForm, [&mainForm]() { gui::StartDemoImport(mainForm); });
 
         if (demoSeconds >= 0) {
             QTimer::singleShot(demoSeconds * 1000, &app, [&mainForm]() {
