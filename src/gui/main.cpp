@@ -3,8 +3,10 @@
 // settings back and the configuration writes "config.xml" as it is destroyed.
 
 #include "demo.h"
+#include "documentcommands.h"
 #include "guiprompt.h"
 #include "mainform.h"
+#include "shots.h"
 
 #include "common/logger.h"
 #include "config/config.h"
@@ -14,10 +16,12 @@
 #include "printer/fprinter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPixmap>
 #include <QScreen>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -28,7 +32,7 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const char *const usage = "użycie: velmor [--demo-seconds N]\n"
+    const char *const usage = "użycie: velmor [--demo-seconds N] [--shots KATALOG]\n"
                               "        velmor --help | --version\n";
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(usage, stdout);
@@ -42,6 +46,15 @@ int main(int argc, char **argv)
     if (demoSeconds == -2) {
         std::fputs(usage, stderr);
         return 2;
+    }
+    const QString shotsDir = gui::ShotsDirFromArguments(arguments);
+    // Pictures are taken the same way with or without a display, and in a home of their own:
+    // the operator's configuration and window places stay as they are.
+    QTemporaryDir shotsHome;
+    if (!shotsDir.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, shotsHome.path().toLocal8Bit());
     }
     QApplication app(argc, argv);
 
@@ -71,6 +84,15 @@ int main(int argc, char **argv)
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
+        gui::InstallDocumentCommands(mainForm, config, prompt, &log);
+        if (!shotsDir.isEmpty()) {
+            gui::TShotContext context{mainForm, config, prompt, &log, {}, {}};
+            result = gui::MakeShotData(shotsHome.path(), context.eCopyFolder, context.fmFolder)
+                         ? gui::TakeShots(QDir(shotsDir).absolutePath(), context)
+                         : 1;
+            prompt.setParentWindow(nullptr);
+            return result;
+        }
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
 

@@ -8,6 +8,7 @@
 // download (IImportTarget) is run by the wizard; the window then refuses to close and asks
 // the download to stop instead.
 
+#include "devicejob.h"
 #include "importtarget.h"
 #include "mainform.h"
 #include "printable.h"
@@ -30,7 +31,6 @@ class TLogger;
 
 namespace velmor::gui {
 
-class TDeviceJob;
 class TPrintoutsFilesPage;
 class TPrintoutsReportPage;
 class TPrintoutsSearchPage;

@@ -157,11 +157,20 @@ void TPrintoutsReportPage::FiltrBTClick()
     m_form.RunDataJob([range, fullData, viewType](TPrintoutsData &data) {
         TDailyReportFormatter &formatter = data.DailyReportFormatter();
         const QStringList notes = CheckOtherCards(data.IDFileReader(), data.GetCardIndex(), range, formatter.LineLen);
-        // Empty edits: the whole list under the header the data set was loaded with.
-        if (range.IsWhole())
+        // Empty edits: the whole list, headed by the lowest and highest report listed, as
+        // when the data set was loaded.
+        if (range.IsWhole()) {
+            int lowest = 0, highest = 0;
+            for (const TPrintoutRow &row : data.Rows()) {
+                const int n = row.PrintoutNo.value_or(0);
+                lowest = lowest == 0 ? n : qMin(lowest, n);
+                highest = qMax(highest, n);
+            }
+            AddRangeHeader(formatter, NumberRange(lowest, highest));
             formatter.PeriodicalReport(range, fullData);
-        else
+        } else {
             BuildPeriodicReport(formatter, range, fullData);
+        }
         data.SetViewType(viewType);
         // The range the print title names; the whole list keeps the loaded one.
         if (!range.IsWhole() && range.Numbers()) {

@@ -5,6 +5,8 @@
 // worker over a copy of the listed files.
 
 #include "analysis/search.h"
+#include "devicejob.h"
+
 #include "analysis/plulist.h"
 #include "analysis/searchresults.h"
 
@@ -26,7 +28,6 @@ class QTimeEdit;
 
 namespace velmor::gui {
 
-class TDeviceJob;
 class TQorSBPrinoutsForm;
 
 // The result table as the grid shows it: the rows the cancelled filter lets through, in the
