@@ -71,7 +71,7 @@ TPrintoutsFilesPage::TPrintoutsFilesPage(TQorSBPrinoutsForm &form) : m_form(form
     for (int i = 0; i < shown.size(); ++i)
         m_grid->horizontalHeader()->moveSection(m_grid->horizontalHeader()->visualIndex(shown[i]), i);
     const QFontMetrics fm = m_grid->fontMetrics();
-    m_grid->setColumnWidth(TPrintoutsModel::colPrintoutNo, fm.horizontalAdvance(QStringLiteral("Nr Raportu dobowego__")));
+    m_grid->setColumnWidth(TPrintoutsModel::colPrintoutNo, fm.horizontalAdvance(QStringLiteral("Nr Raportu dobowego____")));
     m_grid->setColumnWidth(TPrintoutsModel::colDate, fm.horizontalAdvance(QStringLiteral("00-00-0000____")));
     m_grid->horizontalHeader()->setStretchLastSection(true);
     listLayout->addWidget(m_grid);

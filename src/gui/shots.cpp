@@ -72,7 +72,8 @@ QList<TShot> makeTable()
         {QStringLiteral("main_window"), mainWindow, always, {}},
         {QStringLiteral("document_files"),
          [](TShotContext &c) -> QWidget * {
-             openDocument(c, c.eCopyFolder, SDCard)->filesPage()->setCurrentRow(3);
+             TQorSBPrinoutsForm *w = openDocument(c, c.eCopyFolder, SDCard);
+             QObject::connect(w, &TQorSBPrinoutsForm::refreshed, w, [w]() { w->filesPage()->setCurrentRow(3); });
              return &c.mainForm;
          },
          [](TShotContext &c, QWidget *) { return documentLoaded(c); },
