@@ -85,10 +85,7 @@ TPrintoutsFilesPage::TPrintoutsFilesPage(TQorSBPrinoutsForm &form) : m_form(form
     m_preview->setReadOnly(true);
     m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::TypeWriter);
-    courier.setFixedPitch(true);
-    m_preview->setFont(courier);
+    m_preview->setFont(PreviewFont());
     previewLayout->addWidget(m_preview);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);

@@ -7,6 +7,14 @@
 
 namespace velmor::gui {
 
+QFont PreviewFont()
+{
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setFixedPitch(true);
+    return courier;
+}
+
 void InstallDialogHelp(QDialog *dialog, const QString &keyword)
 {
     dialog->setProperty(kHelpKeywordProperty, keyword);

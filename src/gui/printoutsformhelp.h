@@ -2,6 +2,7 @@
 // Small pieces the document window and its dialogs share: the help key of a dialog, and
 // read-only work run off the GUI thread with its result handed back to a widget.
 
+#include <QFont>
 #include <QObject>
 #include <QThread>
 #include <functional>
@@ -11,6 +12,9 @@ class QDialog;
 class QWidget;
 
 namespace velmor::gui {
+
+// The fixed-pitch font of the previews and the report view.
+QFont PreviewFont();
 
 // F1 in a modal dialog shows its help page through the main window it belongs to (the
 // application shortcut of the main window does not reach a modal dialog).

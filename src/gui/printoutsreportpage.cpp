@@ -1,6 +1,7 @@
 #include "printoutsreportpage.h"
 
 #include "printoutsform.h"
+#include "printoutsformhelp.h"
 
 #include "common/errors.h"
 #include "common/messages.h"
@@ -86,10 +87,7 @@ TPrintoutsReportPage::TPrintoutsReportPage(TQorSBPrinoutsForm &form) : m_form(fo
     m_memo->setReadOnly(true);
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::TypeWriter);
-    courier.setFixedPitch(true);
-    m_memo->setFont(courier);
+    m_memo->setFont(PreviewFont());
     previewLayout->addWidget(m_memo);
     layout->addWidget(previewPanel, 1);
 

@@ -61,14 +61,6 @@ const TDocumentTypeItem kDocumentTypes[] = {
 
 constexpr int kArticleRows = 11; // below the fixed title row
 
-QFont courierFont()
-{
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::TypeWriter);
-    courier.setFixedPitch(true);
-    return courier;
-}
-
 QLineEdit *lineEdit(QWidget *parent, const char *name)
 {
     auto *edit = new QLineEdit(parent);
@@ -327,7 +319,7 @@ QWidget *TPrintoutsSearchPage::buildResults()
     m_preview->setReadOnly(true);
     m_preview->setAcceptRichText(false);
     m_preview->setLineWrapMode(QTextEdit::NoWrap);
-    m_preview->setFont(courierFont());
+    m_preview->setFont(PreviewFont());
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);
     return panel;
