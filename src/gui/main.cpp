@@ -3,9 +3,11 @@
 // settings back and the configuration writes "config.xml" as it is destroyed.
 
 #include "demo.h"
+#include "documentcommands.h"
 #include "guiprompt.h"
 #include "importcommands.h"
 #include "mainform.h"
+#include "shots.h"
 
 #include "common/demosimulator.h"
 #include "common/logger.h"
@@ -18,10 +20,12 @@
 #include "printer/fprinter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPixmap>
 #include <QScreen>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -33,7 +37,7 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const char *const usage = "użycie: velmor [--demo-seconds N] [--demo FOLDER]\n"
+    const char *const usage = "użycie: velmor [--demo-seconds N] [--demo FOLDER] [--shots KATALOG]\n"
                               "        velmor --help | --version\n";
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(usage, stdout);
@@ -48,13 +52,7 @@ int main(int argc, char **argv)
         std::fputs(usage, stderr);
         return 2;
     }
-    const QString demoFolder = gui::DemoFolderFromArguments(arguments);
-    if (demoFolder == QLatin1String("-")) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    if (!demoFolder.isEmpty())
-        gui::RedirectUserFoldersToDemo(demoFolder);
+    const char *const usage = "użycie: velmor [--demo-seconds N] [--demo FOLDER] [--shots KATALOG]\n"
     QApplication app(argc, argv);
 
     // The demonstration runs a simulated printer and keeps its configuration in its folder.
@@ -91,13 +89,23 @@ int main(int argc, char **argv)
         return connection.OpenPort(name.toLatin1(), forPrinter);
     });
     TDownloadFlows flows(fprinter, r5Device);
-    // The document window the import wizard fills; set where that window is built.
+    // The document window the import wizard fills (made once the main window exists).
     gui::TImportTargetFactory importTarget;
     int result = 0;
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
+        gui::InstallDocumentCommands(mainForm, config, prompt, &log);
+        importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log);
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
+        if (!shotsDir.isEmpty()) {
+            gui::TShotContext context{mainForm, config, prompt, &log, {}, {}};
+            result = gui::MakeShotData(shotsHome.path(), context.eCopyFolder, context.fmFolder)
+                         ? gui::TakeShots(QDir(shotsDir).absolutePath(), context)
+                         : 1;
+            prompt.setParentWindow(nullptr);
+            return result;
+        }
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
         if (demoPrinter)
