@@ -52,7 +52,22 @@ int main(int argc, char **argv)
         std::fputs(usage, stderr);
         return 2;
     }
-    const char *const usage = "użycie: velmor [--demo-seconds N] [--demo FOLDER] [--shots KATALOG]\n"
+    const QString demoFolder = gui::DemoFolderFromArguments(arguments);
+    if (demoFolder == QLatin1String("-")) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (!demoFolder.isEmpty())
+        gui::RedirectUserFoldersToDemo(demoFolder);
+    const QString shotsDir = gui::ShotsDirFromArguments(arguments);
+    // Pictures are taken the same way with or without a display, and in a home of their own:
+    // the operator's configuration and window places stay as they are.
+    QTemporaryDir shotsHome;
+    if (!shotsDir.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, shotsHome.path().toLocal8Bit());
+    }
     QApplication app(argc, argv);
 
     // The demonstration runs a simulated printer and keeps its configuration in its folder.
