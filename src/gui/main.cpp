@@ -5,6 +5,7 @@
 #include "demo.h"
 #include "guiprompt.h"
 #include "mainform.h"
+#include "printcommands.h"
 
 #include "common/logger.h"
 #include "config/config.h"
@@ -71,6 +72,11 @@ int main(int argc, char **argv)
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
+        {
+            gui::TQorSBMainForm::THooks hooks = mainForm.hooks();
+            gui::InstallPrintHooks(hooks);
+            mainForm.setHooks(std::move(hooks));
+        }
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
 
