@@ -130,10 +130,14 @@ void TReportRenderer::paintPage(QPainter &painter, int index, qsizetype highligh
     painter.setPen(Qt::black);
     if (page.HasTitle)
         paintTitle(painter, dpmm);
+    // One font for every line of the page, each line on the middle of its row.
+    painter.setFont(ReportLineFont());
+    const QFontMetricsF fm(painter.font(), painter.device());
+    const double baseline = (m_format.DetailHeight * dpmm + fm.ascent() - fm.descent()) / 2;
     for (const TPageItem &item : page.Items) {
         if (item.Line == highlightLine)
             painter.fillRect(mmRect(dpmm, item.X, item.Y, m_format.FieldWidth, item.Height), QColor(255, 235, 110));
-        paintItem(painter, dpmm, item);
+        paintItem(painter, dpmm, baseline, item);
     }
     paintFooter(painter, dpmm, page);
 }
@@ -169,7 +173,7 @@ void TReportRenderer::paintFooter(QPainter &painter, double dpmm, const TPage &p
                      m_footer);
 }
 
-void TReportRenderer::paintItem(QPainter &painter, double dpmm, const TPageItem &item) const
+void TReportRenderer::paintItem(QPainter &painter, double dpmm, double baseline, const TPageItem &item) const
 {
     const QString &line = m_job.Lines[item.Line];
     if (item.Picture) {
@@ -182,14 +186,15 @@ void TReportRenderer::paintItem(QPainter &painter, double dpmm, const TPageItem 
         painter.drawImage(mmRect(dpmm, item.X, item.Y, width, height), image);
         return;
     }
-    painter.setFont(ReportLineFont());
-    const QFontMetricsF fm(painter.font(), painter.device());
-    const QStringList rows = WrapLine(ClearMarkers(line), m_format.CharsPerRow());
     const double rowHeight = m_format.DetailHeight * dpmm;
-    const double baseline = (rowHeight + fm.ascent() - fm.descent()) / 2;
-    for (int r = 0; r < item.Rows && item.FirstRow + r < rows.size(); ++r) {
+    const QString text = ClearMarkers(line);
+    const int perRow = m_format.CharsPerRow();
+    for (int r = 0; r < item.Rows; ++r) {
+        const qsizetype from = qsizetype(item.FirstRow + r) * perRow;
+        if (from >= text.size())
+            break;
         const double y = item.Y * dpmm + r * rowHeight + baseline;
-        painter.drawText(QPointF(item.X * dpmm, y), rows[item.FirstRow + r]);
+        painter.drawText(QPointF(item.X * dpmm, y), text.mid(from, perRow));
     }
 }
 

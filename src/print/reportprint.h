@@ -67,7 +67,7 @@ public:
 private:
     void paintTitle(QPainter &painter, double dpmm) const;
     void paintFooter(QPainter &painter, double dpmm, const TPage &page) const;
-    void paintItem(QPainter &painter, double dpmm, const TPageItem &item) const;
+    void paintItem(QPainter &painter, double dpmm, double baseline, const TPageItem &item) const;
 
     const TReportJob &m_job;
     QString m_footer;

@@ -45,16 +45,6 @@ int RowsOfLine(const QString &line, int charsPerRow)
     return int(std::clamp<qsizetype>(rows, 1, 1 << 24));
 }
 
-QStringList WrapLine(const QString &line, int charsPerRow)
-{
-    QStringList rows;
-    for (qsizetype at = 0; at < line.size(); at += charsPerRow)
-        rows << line.mid(at, charsPerRow);
-    if (rows.isEmpty())
-        rows << QString();
-    return rows;
-}
-
 namespace {
 
 // Fills columns top to bottom, pages one after another.

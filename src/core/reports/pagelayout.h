@@ -87,8 +87,6 @@ std::vector<TPage> Paginate(const QStringList &lines, const TPageFormat &format,
 
 // The rows a text line takes in the field.
 int RowsOfLine(const QString &line, int charsPerRow);
-// A line cut into the rows it prints as.
-QStringList WrapLine(const QString &line, int charsPerRow);
 
 // The version footer of every page.
 QString ReportFooterText(const QString &programVersion);

@@ -141,9 +141,6 @@ TEST(PageLayout, LongLinesWrapAndStayTogetherUnlessLongerThanAColumn)
     EXPECT_EQ(rows, (QList<int>{0, 72, 72, 72, 144, 56}));
     EXPECT_EQ(pages[1].Items.back().Line, 1);
     EXPECT_DOUBLE_EQ(pages[1].Items.back().Y, 10 + 56 * 3.5);
-
-    EXPECT_EQ(WrapLine(QStringLiteral("abcdefg"), 3), (QStringList{"abc", "def", "g"}));
-    EXPECT_EQ(WrapLine(QString(), 3), QStringList{QString()});
 }
 
 TEST(PageLayout, PictureLinesTakeThePictureHeightBoundedByAColumn)
