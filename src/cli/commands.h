@@ -3,8 +3,8 @@
 // (Polish message on stderr), 2 usage error, 3 cancelled. "--help" and "--version" are
 // answered by the dispatch; a command never sees "--help" or "-h".
 
-#include <QStringList>
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTextStream>
 #include <memory>
 
