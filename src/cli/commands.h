@@ -3,8 +3,10 @@
 // (Polish message on stderr), 2 usage error, 3 cancelled. "--help" and "--version" are
 // answered by the dispatch; a command never sees "--help" or "-h".
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
+#include <memory>
 
 namespace velmor::cli {
 
@@ -40,5 +42,10 @@ int runSearch(const GlobalOptions &options, const QStringList &args);
 int runExport(const GlobalOptions &options, const QStringList &args);
 int runInventory(const GlobalOptions &options, const QStringList &args);
 int runRecords(const GlobalOptions &options, const QStringList &args);
+int runPrint(const GlobalOptions &options, const QStringList &args);
+
+// The application object: a GUI one (offscreen unless a platform is set) for "print", which
+// lays out fonts and writes PDF; a core one for every other command.
+std::unique_ptr<QCoreApplication> CreateCliApplication(int &argc, char **argv);
 
 } // namespace velmor::cli

@@ -28,6 +28,10 @@ const QList<Command> &allCommands()
         {"export", "export KATALOG [kryteria] --output PLIK.csv", runExport},
         {"inventory", "inventory KATALOG [kryteria] [--output PLIK.csv]", runInventory},
         {"records", "records PLIK [--first] [--json]", runRecords},
+        {"print",
+         "print PLIK|KATALOG [--report [--numbers A-B | --dates YYYY-MM-DD..YYYY-MM-DD] [--summary] | --search "
+         "[kryteria]] --pdf PLIK.pdf [--title TYTUŁ] [--direct]",
+         runPrint},
     };
     return commands;
 }
@@ -90,9 +94,9 @@ std::optional<int> takeGlobalOptions(QStringList &args, GlobalOptions &options)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = CreateCliApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmor-cli"));
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     GlobalOptions options;
     if (const std::optional<int> done = takeGlobalOptions(args, options))
         return *done;

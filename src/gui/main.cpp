@@ -7,6 +7,7 @@
 #include "guiprompt.h"
 #include "importcommands.h"
 #include "mainform.h"
+#include "printcommands.h"
 #include "shots.h"
 
 #include "common/demosimulator.h"
@@ -111,6 +112,11 @@ int main(int argc, char **argv)
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
         gui::InstallDocumentCommands(mainForm, config, prompt, &log);
+        {
+            gui::TQorSBMainForm::THooks hooks = mainForm.hooks();
+            gui::InstallPrintHooks(hooks);
+            mainForm.setHooks(std::move(hooks));
+        }
         importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log);
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         if (!shotsDir.isEmpty()) {

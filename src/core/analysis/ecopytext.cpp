@@ -321,15 +321,18 @@ void AddKopiaTitle(QStringList &lines)
     if (lines.isEmpty())
         return;
     const QString title = FormatCenterLine(QStringLiteral("K O P I A"), int(lines.first().size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        for (QStringView t : CopyTitles) {
-            if (line.contains(t)) {
-                lines.insert(++i, title);
-                break;
-            }
-        }
+    // Built anew rather than inserted into: a list of all found documents has thousands of
+    // titles in tens of thousands of lines.
+    QStringList result;
+    result.reserve(lines.size());
+    for (QString &line : lines) {
+        const bool isTitle =
+            std::any_of(std::begin(CopyTitles), std::end(CopyTitles), [&line](QStringView t) { return line.contains(t); });
+        result.append(std::move(line));
+        if (isTitle)
+            result.append(title);
     }
+    lines = std::move(result);
 }
 
 void SetTaxType(RFMRecord &record, QChar letter, int type)
@@ -362,23 +365,54 @@ bool IsPictureInLine(const QString &line)
     return line.contains(PictureLineMarker);
 }
 
+namespace {
+
+// Where a picture line's data begins and how many hexadecimal characters make one row; false
+// when the line holds no readable picture or one beyond the bounds.
+bool pictureGeometry(const QString &line, qsizetype &dataStart, int &rowChars, int &height)
+{
+    const qsizetype at = line.indexOf(PictureLineMarker);
+    if (at < 0)
+        return false;
+    const qsizetype numberStart = at + PictureLineMarker.size();
+    const qsizetype space = line.indexOf(QLatin1Char(' '), numberStart);
+    if (space < 0 || space - numberStart > 9)
+        return false;
+    bool ok = false;
+    rowChars = line.mid(numberStart, space - numberStart).toInt(&ok);
+    if (!ok || rowChars <= 0 || rowChars > MaxPictureRowChars)
+        return false;
+    dataStart = space + 1;
+    const qsizetype rows = (line.size() - dataStart) / rowChars;
+    if (rows <= 0 || rows > MaxPictureRows)
+        return false;
+    height = int(rows);
+    return true;
+}
+
+} // namespace
+
+TPictureSize PictureLineSize(const QString &line)
+{
+    qsizetype dataStart = 0;
+    int rowChars = 0;
+    int height = 0;
+    if (!pictureGeometry(line, dataStart, rowChars, height))
+        return {};
+    return {4 * rowChars, height};
+}
+
 TMonoPicture DecodePictureLine(const QString &line)
 {
     TMonoPicture picture;
-    const qsizetype at = line.indexOf(PictureLineMarker);
-    if (at < 0)
+    qsizetype dataStart = 0;
+    int rowChars = 0;
+    int height = 0;
+    if (!pictureGeometry(line, dataStart, rowChars, height))
         return picture;
-    const qsizetype numberStart = at + PictureLineMarker.size();
-    const qsizetype space = line.indexOf(QLatin1Char(' '), numberStart);
-    if (space < 0)
-        return picture;
-    bool ok = false;
-    const int rowChars = line.mid(numberStart, space - numberStart).toInt(&ok);
-    if (!ok || rowChars <= 0)
-        return picture;
-    const QString data = line.mid(space + 1);
+    const QStringView data = QStringView(line).mid(dataStart);
     picture.Width = 4 * rowChars;
-    picture.Height = int(data.size() / rowChars);
+    picture.Height = height;
     picture.Rows.reserve(picture.Height);
     for (int y = 0; y < picture.Height; ++y) {
         QList<bool> row(picture.Width, false);

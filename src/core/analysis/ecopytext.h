@@ -175,7 +175,22 @@ struct TMonoPicture
     int Height = 0;
     QList<QList<bool>> Rows;
 };
-// Decodes a picture line; an empty picture when it holds none or its width is 0.
+// Bounds of a picture a line may hold: wider than any printer's head, taller than any logo.
+// A line beyond them (damaged data) holds no picture, so it never leads to a huge allocation.
+inline constexpr int MaxPictureRowChars = 1024; // 4096 pixels
+inline constexpr int MaxPictureRows = 4096;
+
+struct TPictureSize
+{
+    int Width = 0; // pixels
+    int Height = 0;
+    bool isEmpty() const { return Width <= 0 || Height <= 0; }
+};
+// The size of a line's picture without decoding it; empty as DecodePictureLine.
+TPictureSize PictureLineSize(const QString &line);
+
+// Decodes a picture line; an empty picture when it holds none, its width is 0 or it is
+// beyond the bounds above. Characters that are not hexadecimal digits give white pixels.
 TMonoPicture DecodePictureLine(const QString &line);
 // Writes the picture of a line as a 1-bit BMP; nothing for an empty picture.
 void GetPictureFromLine(const QString &line, QIODevice &stream);

@@ -243,3 +243,31 @@ TEST(Pictures, RunsOfPictureLinesBecomeOneDecodableLine)
     GetPictureFromLine(u("#!#%$abc FF"), none);
     EXPECT_TRUE(none.data().isEmpty());
 }
+
+TEST(Pictures, DamagedPictureLinesHoldNoPictureAndAllocateNothingHuge)
+{
+    const struct
+    {
+        QString line;
+        int width, height;
+    } cases[] = {
+        {u("#!#%$004 FF0000FF"), 16, 2},
+        {u("#!#%$004 FFzz00FF"), 16, 2},                            // bad digits: white pixels
+        {u("#!#%$004 FF0000F"), 16, 1},                             // a partial last row is left out
+        {u("#!#%$999999999 FF"), 0, 0},                             // row wider than the data
+        {u("#!#%$2147483647 FF"), 0, 0},                            // 4 x width would overflow
+        {u("#!#%$99999999999999999999 FF"), 0, 0},                  // not a number
+        {u("#!#%$1025 ") + QString(1025 * 2, QLatin1Char('F')), 0, 0}, // wider than any head
+        {u("#!#%$001 ") + QString(4097, QLatin1Char('F')), 0, 0},      // taller than any logo
+        {u("#!#%$-04 FFFF"), 0, 0},
+        {u("#!#%$004"), 0, 0},
+    };
+    for (const auto &c : cases) {
+        const TPictureSize size = PictureLineSize(c.line);
+        const TMonoPicture p = DecodePictureLine(c.line);
+        EXPECT_EQ(size.Width, c.width) << qPrintable(c.line.left(30));
+        EXPECT_EQ(size.Height, c.height) << qPrintable(c.line.left(30));
+        EXPECT_EQ(p.Width, c.width);
+        EXPECT_EQ(p.Rows.size(), c.height);
+    }
+}
