@@ -28,6 +28,9 @@ const QList<Command> &allCommands()
         {"export", "export KATALOG [kryteria] --output PLIK.csv", runExport},
         {"inventory", "inventory KATALOG [kryteria] [--output PLIK.csv]", runInventory},
         {"records", "records PLIK [--first] [--json]", runRecords},
+        {"verify", "verify PLIK... [--daily-report] (--tcp HOST:PORT | --serial PORT [--baud N])", runVerify},
+        {"check-receipt", "check-receipt PLIK --printout N (--tcp HOST:PORT | --serial PORT [--baud N])",
+         runCheckReceipt},
     };
     return commands;
 }
