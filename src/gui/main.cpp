@@ -5,6 +5,7 @@
 #include "demo.h"
 #include "guiprompt.h"
 #include "mainform.h"
+#include "verifycommands.h"
 
 #include "common/logger.h"
 #include "config/config.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
+        gui::InstallVerifyCommands(mainForm, fprinter, prompt);
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
 
