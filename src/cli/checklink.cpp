@@ -92,14 +92,21 @@ QString VerdictKey(TCheckVerdict verdict)
     }
 }
 
-QString VerdictLine(const QString &name, const TCheckResult &result)
+void PrintVerdict(const GlobalOptions &options, const QString &name, QJsonObject row, const TCheckResult &result)
 {
-    return name + QStringLiteral(": ") + VerdictText(result.verdict);
-}
-
-QString JsonLine(const QJsonObject &row)
-{
-    return QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
+    QTextStream out(stdout);
+    if (options.json) {
+        row.insert(QStringLiteral("verdict"), VerdictKey(result.verdict));
+        if (!result.message.isEmpty())
+            row.insert(QStringLiteral("message"), result.message);
+        out << QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)) << "\n";
+    } else {
+        out << name << QStringLiteral(": ") << VerdictText(result.verdict) << "\n";
+    }
+    out.flush();
+    if (!result.confirmed())
+        QTextStream(stderr) << name << QStringLiteral(": ")
+                            << (result.message.isEmpty() ? VerdictText(result.verdict) : result.message) << "\n";
 }
 
 } // namespace velmor::cli

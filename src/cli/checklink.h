@@ -53,8 +53,8 @@ private:
 
 // "confirmed", "refused" or "not-verified".
 QString VerdictKey(TCheckVerdict verdict);
-// One output line: the name, a colon and the verdict text.
-QString VerdictLine(const QString &name, const TCheckResult &result);
-QString JsonLine(const QJsonObject &row);
+// One verdict on standard output: "NAME: verdict text", or with --json the row with the
+// verdict key (and the reason) added. The reason of an unconfirmed one goes to stderr.
+void PrintVerdict(const GlobalOptions &options, const QString &name, QJsonObject row, const TCheckResult &result);
 
 } // namespace velmor::cli

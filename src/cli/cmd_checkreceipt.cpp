@@ -58,7 +58,6 @@ int runCheckReceipt(const GlobalOptions &options, const QStringList &args)
     const std::optional<CheckReceiptArgs> a = parseArgs(args, error);
     if (!a)
         return UsageError(error, QStringLiteral("check-receipt"));
-    QTextStream out(stdout);
     QTextStream err(stderr);
     const TFormatSettings fs = TFormatSettings::system();
     TCheckRequest request;
@@ -84,19 +83,11 @@ int runCheckReceipt(const GlobalOptions &options, const QStringList &args)
         r.message = e.message();
     }
     const QString name = QDir::toNativeSeparators(a->file);
-    if (options.json) {
-        QJsonObject row{{QStringLiteral("file"), name},
-                        {QStringLiteral("printout"), a->printout},
-                        {QStringLiteral("kind"), request.id == ckReceipt ? QStringLiteral("receipt") : QStringLiteral("invoice")},
-                        {QStringLiteral("verdict"), VerdictKey(r.verdict)}};
-        if (!r.message.isEmpty())
-            row.insert(QStringLiteral("message"), r.message);
-        out << JsonLine(row) << "\n";
-    } else {
-        out << VerdictLine(name, r) << "\n";
-    }
-    if (!r.confirmed())
-        err << (r.message.isEmpty() ? VerdictText(r.verdict) : r.message) << "\n";
+    PrintVerdict(options, name,
+                 {{QStringLiteral("file"), name},
+                  {QStringLiteral("printout"), a->printout},
+                  {QStringLiteral("kind"), request.id == ckReceipt ? QStringLiteral("receipt") : QStringLiteral("invoice")}},
+                 r);
     return r.confirmed() ? ExitOk : ExitError;
 }
 

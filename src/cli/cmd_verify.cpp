@@ -77,27 +77,15 @@ int runVerify(const GlobalOptions &options, const QStringList &args)
     if (!link.ok())
         return ExitError;
     TInterruptGuard interrupt(&link.printer().cancelToken());
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     bool allConfirmed = true;
     for (const QString &file : a->files) {
         const TCheckResult r = verifyOne(link.printer(), file, a->dailyReport);
         allConfirmed = allConfirmed && r.confirmed();
         const QString name = QDir::toNativeSeparators(file);
-        if (options.json) {
-            QJsonObject row{{QStringLiteral("file"), name},
-                            {QStringLiteral("kind"), a->dailyReport ? QStringLiteral("daily-report") : QStringLiteral("file")},
-                            {QStringLiteral("verdict"), VerdictKey(r.verdict)}};
-            if (!r.message.isEmpty())
-                row.insert(QStringLiteral("message"), r.message);
-            out << JsonLine(row) << "\n";
-        } else {
-            out << VerdictLine(name, r) << "\n";
-        }
-        out.flush();
-        if (!r.confirmed())
-            err << name << QStringLiteral(": ") << (r.message.isEmpty() ? VerdictText(r.verdict) : r.message) << "\n";
-        err.flush();
+        PrintVerdict(options, name,
+                     {{QStringLiteral("file"), name},
+                      {QStringLiteral("kind"), a->dailyReport ? QStringLiteral("daily-report") : QStringLiteral("file")}},
+                     r);
         if (TInterruptGuard::interrupted())
             return ExitCancelled;
     }

@@ -182,7 +182,7 @@ void TQorSBReceiptForm::SaveToFile(const QString &fileName)
     xml.Put(QStringLiteral("IDNoEdit"), IDNoEdit->text());
     xml.Put(QStringLiteral("PrintoutDatePicker"), TDateTime::fromDate(PrintoutDatePicker->date()).value());
     xml.Put(QStringLiteral("PrintoutTimePicker"),
-            PrintoutTimePicker->time().msecsSinceStartOfDay() / (24.0 * 3600 * 1000));
+            DayFraction(PrintoutTimePicker->time()));
     xml.Put(QStringLiteral("TotalEdit"), TotalEdit->text());
     xml.Put(QStringLiteral("VATEdit"), VATEdit->text());
     xml.Put(QStringLiteral("ControlNoEdit"), ControlNoEdit->text());
@@ -206,8 +206,7 @@ bool TQorSBReceiptForm::LoadFromFile(const QString &fileName)
     IDNoEdit->setText(text(QStringLiteral("IDNoEdit")));
     PrintoutDatePicker->setDate(TDateTime(xml.Get(QStringLiteral("PrintoutDatePicker"), 0.0).toDouble()).date());
     const double time = xml.Get(QStringLiteral("PrintoutTimePicker"), 0.0).toDouble();
-    PrintoutTimePicker->setTime(QTime::fromMSecsSinceStartOfDay(
-        int(qRound64((time - std::floor(time)) * 24 * 3600 * 1000)) % (24 * 3600 * 1000)));
+    PrintoutTimePicker->setTime(TimeOfDayFraction(time));
     TotalEdit->setText(text(QStringLiteral("TotalEdit")));
     VATEdit->setText(text(QStringLiteral("VATEdit")));
     ControlNoEdit->setText(text(QStringLiteral("ControlNoEdit")));

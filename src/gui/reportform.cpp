@@ -177,7 +177,7 @@ void TQorSBReportForm::SaveToFile(const QString &fileName)
         xml.Put(e->objectName(), e->text());
     xml.Put(QStringLiteral("PrintoutDatePicker"), TDateTime::fromDate(PrintoutDatePicker->date()).value());
     xml.Put(QStringLiteral("PrintoutTimePicker"),
-            PrintoutTimePicker->time().msecsSinceStartOfDay() / (24.0 * 3600 * 1000));
+            DayFraction(PrintoutTimePicker->time()));
     if (!xml.SaveToFile(fileName))
         MsgError(*m_services.prompt, QStringLiteral("Nie można zapisać pliku ") + fileName);
 }
@@ -193,7 +193,7 @@ bool TQorSBReportForm::LoadFromFile(const QString &fileName)
         const QDateTime now = QDateTime::currentDateTime();
         bool okDate = true, okTime = true;
         date = xml.Get(QStringLiteral("PrintoutDatePicker"), TDateTime::fromDate(now.date()).value()).toDouble(&okDate);
-        time = xml.Get(QStringLiteral("PrintoutTimePicker"), now.time().msecsSinceStartOfDay() / (24.0 * 3600 * 1000))
+        time = xml.Get(QStringLiteral("PrintoutTimePicker"), DayFraction(now.time()))
                    .toDouble(&okTime);
         ok = okDate && okTime;
     }
@@ -203,8 +203,7 @@ bool TQorSBReportForm::LoadFromFile(const QString &fileName)
     }
     setTextMode(false);
     PrintoutDatePicker->setDate(TDateTime(date).date());
-    PrintoutTimePicker->setTime(QTime::fromMSecsSinceStartOfDay(
-        int(qRound64((time - std::floor(time)) * 24 * 3600 * 1000)) % (24 * 3600 * 1000)));
+    PrintoutTimePicker->setTime(TimeOfDayFraction(time));
     return true;
 }
 

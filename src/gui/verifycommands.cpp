@@ -16,12 +16,16 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTime>
 
+#include <cmath>
 #include <memory>
 
 namespace velmor::gui {
 
 namespace {
+
+constexpr qint64 MSecsPerDay = qint64(24) * 3600 * 1000;
 
 // Runs one check on a worker and hands the outcome to `done` on the GUI thread; a failure
 // (not a printer, no unique number, a link error) is shown and counts as not verified.
@@ -90,6 +94,16 @@ void ShowVerdict(QLabel *label, TCheckVerdict verdict)
                          : verdict == TCheckVerdict::cvRefused  ? "red"
                                                                : "";
     label->setStyleSheet(*colour ? QStringLiteral("color: %1;").arg(QLatin1String(colour)) : QString());
+}
+
+double DayFraction(const QTime &time)
+{
+    return time.msecsSinceStartOfDay() / double(MSecsPerDay);
+}
+
+QTime TimeOfDayFraction(double value)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(qRound64((value - std::floor(value)) * MSecsPerDay) % MSecsPerDay));
 }
 
 void ShowBadInput(IOperatorPrompt &prompt, const QString &text)

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLabel;
+class QTime;
 class QPushButton;
 class QWidget;
 
@@ -45,6 +46,10 @@ void StartTextCheck(QWidget *form, QLabel *label, QPushButton *button, const TCh
                     const TCheckRequest &request);
 // The verdict in the label: green when confirmed, red when refused.
 void ShowVerdict(QLabel *label, TCheckVerdict verdict);
+// The time pickers in the check files: a fraction of a day, as date-times carry it.
+double DayFraction(const QTime &time);
+QTime TimeOfDayFraction(double value);
+
 // The box for input that cannot be checked ("Błędne dane", warning icon).
 void ShowBadInput(IOperatorPrompt &prompt, const QString &text);
 
