@@ -32,6 +32,9 @@ const QList<Command> &allCommands()
          "print PLIK|KATALOG [--report [--numbers A-B | --dates YYYY-MM-DD..YYYY-MM-DD] [--summary] | --search "
          "[kryteria]] --pdf PLIK.pdf [--title TYTUŁ] [--direct]",
          runPrint},
+        {"verify", "verify PLIK... [--daily-report] (--tcp HOST:PORT | --serial PORT [--baud N])", runVerify},
+        {"check-receipt", "check-receipt PLIK --printout N (--tcp HOST:PORT | --serial PORT [--baud N])",
+         runCheckReceipt},
     };
     return commands;
 }

@@ -9,6 +9,7 @@
 #include "mainform.h"
 #include "printcommands.h"
 #include "shots.h"
+#include "verifycommands.h"
 
 #include "common/demosimulator.h"
 #include "common/logger.h"
@@ -117,6 +118,7 @@ int main(int argc, char **argv)
             gui::InstallPrintHooks(hooks);
             mainForm.setHooks(std::move(hooks));
         }
+        gui::InstallVerifyCommands(mainForm, fprinter, prompt);
         importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log);
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         if (!shotsDir.isEmpty()) {

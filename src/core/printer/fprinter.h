@@ -16,6 +16,7 @@
 #include "printer/frame.h"
 #include "printer/replies.h"
 #include "transport/transport.h"
+#include "verify/evcommands.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -222,6 +223,24 @@ public:
     qint64 DataTransfered() const { return FDataTransfered; }
     qint64 TransferSpeed() const { return FTransferSpeed; }
 
+    // ---- verification ("@EV") ----
+    // True when the printer confirms that aHashCode is the control code of aData (file
+    // data, sent as hexadecimal in chunks of 128 bytes with a status read between them) for
+    // the device aUniqueID. Raises when the device is not a fiscal printer.
+    bool CheckFile(const QByteArray &aData, const QByteArray &aHashCode, int aID, const QString &aUniqueID);
+    // The same for a document's canonical text (Windows-1250; sent in the printer's coding
+    // in chunks of 200 characters).
+    bool CheckReceipt(const QByteArray &aData, const QByteArray &aHashCode, int aID, const QString &aUniqueID);
+    // The two with the reason when the printer's answer did not decide: a link failure, a
+    // cancel or a reply without a verdict never counts as confirmed.
+    TCheckResult CheckFileResult(const QByteArray &aData, const QByteArray &aHashCode, int aID,
+                                 const QString &aUniqueID);
+    TCheckResult CheckReceiptResult(const QByteArray &aData, const QByteArray &aHashCode, int aID,
+                                    const QString &aUniqueID);
+    // A check window's request: without an identity the printer's own unique number is read
+    // first ("Brak komunikacji z drukarką" when it gives none).
+    TCheckResult CheckText(const QByteArray &text, const QByteArray &controlCode, int id, const QByteArray &identity);
+
     // Consecutive bad or missing replies answered with a repeat request before the engine
     // gives the block up (first pass) or the transfer (second pass).
     static constexpr int MaxRepeatRequests = 3;
@@ -248,6 +267,7 @@ private:
     int packetTimeout(TPrinterLinkKind kind) const;
     int tcpLimit(int ms) const;
     QByteArray readReply(int maxLen);
+    TCheckResult runCheck(const QList<QByteArray> &commands, bool statusBetweenChunks, const QString &notPrinter);
     void onFileFinish(const QByteArray &data, const QByteArray &fileName);
 
     TLogger &m_log;

@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include "checktable.h"
 #include "ecopyfiles.h"
 #include "printouts.h"
 
@@ -491,6 +492,7 @@ GeneratedDevice generateDevice(const GeneratorOptions &o, const QString &outDir)
     for (const RFMRecord &r : dev.records)
         writeFile(fm + QStringLiteral("%1.fmr").arg(++position, 5, 10, QLatin1Char('0')), EncodeFMRecord(r));
     writeDeviceIni(o, dev);
+    writeFile(dev.dir + QStringLiteral("verify.txt"), CheckTable(dev));
     return dev;
 }
 

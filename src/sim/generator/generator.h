@@ -16,6 +16,8 @@
 //                one daily report per daily file, with the same numbers, dates and amounts
 //                as the files. Daily reports keep the rates and currency of the changes
 //                before them, as a download keeps them.
+//   verify.txt   the printer's good control codes for "@EV" checks (printer/devicedata.h):
+//                each daily file's data, its daily report and its receipts and invoices.
 //
 // A daily file is the labelled header (35 lines, or 36 with "Rozmiar Całkowity Danych
 // Wydruku:"), the printout data (PrintoutDataPos, DataSize bytes), then either the

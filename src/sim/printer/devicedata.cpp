@@ -2,10 +2,13 @@
 
 #include "archive/archivelayout.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace velmor::sim {
 
@@ -35,6 +38,16 @@ bool PrinterDeviceData::load(const QString &dir, QString *error)
 
     eCopyDir = QDir(dir).filePath(QStringLiteral("ecopy")) + QLatin1Char('/');
 
+    checks.clear();
+    QFile table(QDir(dir).filePath(QStringLiteral("verify.txt")));
+    if (table.open(QIODevice::ReadOnly)) {
+        while (!table.atEnd()) {
+            const QList<QByteArray> f = table.readLine().trimmed().split(';');
+            if (f.size() == 4)
+                checks.push_back({f[0].toInt(), f[1], f[2], f[3].toLower()});
+        }
+    }
+
     records.clear();
     const QDir fm(QDir(dir).filePath(QStringLiteral("fm")));
     const QStringList names = fm.entryList({QStringLiteral("*.fmr")}, QDir::Files, QDir::Name);
@@ -48,6 +61,20 @@ bool PrinterDeviceData::load(const QString &dir, QString *error)
         records.push_back(r);
     }
     return true;
+}
+
+QByteArray PrinterDeviceData::checkDigest(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+bool PrinterDeviceData::checkConfirmed(int id, const QByteArray &uniqueNo, const QByteArray &controlCode,
+                                       const QByteArray &data) const
+{
+    const QByteArray digest = checkDigest(data);
+    return std::any_of(checks.begin(), checks.end(), [&](const CheckEntry &e) {
+        return e.id == id && e.uniqueNo == uniqueNo && e.controlCode == controlCode && e.digest == digest;
+    });
 }
 
 TDateTime PrinterDeviceData::recordDateTime(const RFMRecord &r)

@@ -26,9 +26,26 @@ struct PrinterDeviceData
     bool macedonian = false; // records coded 10 and rate changes in the Macedonian layout
     QString eCopyDir; // with trailing "/"
     std::vector<RFMRecord> records;
+    // The good control codes, from verify.txt: one "id;unique number;control code;SHA-256
+    // of the verified data (hexadecimal)" per line. A document's text is hashed in
+    // Windows-1250 as the program builds it, a file's data as it is. A key may have more
+    // than one line (a daily report is checked by its text or by its record fields).
+    struct CheckEntry
+    {
+        int id = 0;
+        QByteArray uniqueNo;
+        QByteArray controlCode;
+        QByteArray digest;
+    };
+    std::vector<CheckEntry> checks;
 
     // False with a reason when device.ini or a record file cannot be read.
     bool load(const QString &dir, QString *error);
+
+    // Whether the table holds this control code for these data.
+    bool checkConfirmed(int id, const QByteArray &uniqueNo, const QByteArray &controlCode,
+                        const QByteArray &data) const;
+    static QByteArray checkDigest(const QByteArray &data);
 
     // The date-time of a record from its own fields (two-digit year + 2000); 0 when not a date.
     static TDateTime recordDateTime(const RFMRecord &r);

@@ -1,7 +1,9 @@
 #include "printerdevice.h"
 
 #include "archive/archivelayout.h"
+#include "common/codepage.h"
 #include "printer/replies.h"
+#include "verify/evcommands.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -65,6 +67,7 @@ const std::vector<PrinterDevice::Command> &PrinterDevice::commandTable()
         {"read record", P(QStringLiteral("^(27|28|37)#s$")), false, &PrinterDevice::cmdFMRead},
         {"file transfer", P(QStringLiteral("^[01](;1;0)?@EP"), P::DotMatchesEverythingOption), true,
          &PrinterDevice::cmdECopy},
+        {"check", P(QStringLiteral("^\\d+(;\\d+)?@EV"), P::DotMatchesEverythingOption), true, &PrinterDevice::cmdCheck},
     };
     return table;
 }
@@ -81,6 +84,7 @@ void PrinterDevice::resetConnection()
     m_stream.clear();
     m_inFrame = false;
     m_transfer = Transfer();
+    m_check = Check();
 }
 
 bool PrinterDevice::countExchange(const QByteArray &what)
@@ -564,6 +568,37 @@ std::vector<PrinterDevice::Action> PrinterDevice::sendBlock()
         return {reply(corruptCheckDigits(frame))};
     }
     return {reply(frame)};
+}
+
+} // namespace velmor::sim
+
+namespace velmor::sim {
+
+// Chunks are gathered from mark 1 on; the last one (mark 99, or the closing "99@EV" after a
+// single chunk) is answered with the verdict of the table of good control codes.
+std::vector<PrinterDevice::Action> PrinterDevice::cmdCheck(const QRegularExpressionMatch &, const QByteArray &text)
+{
+    const std::optional<TEVCommand> c = ParseEVCommand(text);
+    if (!c) {
+        log(QStringLiteral("check: malformed command ignored"));
+        return {};
+    }
+    if (c->mark == 1)
+        m_check = Check{true, c->id, c->uniqueId, QByteArray(), QByteArray()};
+    if (!m_check.active) {
+        log(QStringLiteral("check: chunk without a first one, refused"));
+        return {reply(frameText("1@EV0/"))};
+    }
+    // Texts come in the printer's coding; the table holds them as the program builds them.
+    m_check.data += c->dataKind == 3 ? mazoviaToCp1250(c->data) : c->data;
+    if (!c->controlCode.isEmpty())
+        m_check.controlCode = c->controlCode;
+    if (c->mark != 99)
+        return {};
+    const bool good = m_data->checkConfirmed(m_check.id, m_check.uniqueNo, m_check.controlCode, m_check.data);
+    log(QStringLiteral("check %1 of %2 bytes: %3").arg(m_check.id).arg(m_check.data.size()).arg(good ? "good" : "bad"));
+    m_check = Check();
+    return {reply(frameText(good ? "1@EV1/" : "1@EV0/"))};
 }
 
 } // namespace velmor::sim

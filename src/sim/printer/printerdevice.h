@@ -102,6 +102,7 @@ private:
     std::vector<Action> cmdFMSetByNumber(const QRegularExpressionMatch &, const QByteArray &);
     std::vector<Action> cmdFMRead(const QRegularExpressionMatch &, const QByteArray &);
     std::vector<Action> cmdECopy(const QRegularExpressionMatch &, const QByteArray &);
+    std::vector<Action> cmdCheck(const QRegularExpressionMatch &, const QByteArray &);
 
     std::vector<Action> reportRange(const TEPRequest &request);
     bool collectFiles(const TEPRequest &request, std::vector<EPFile> &files);
@@ -124,6 +125,16 @@ private:
     int m_fmLast = -1; // -1: end of data was the last answer
 
     Transfer m_transfer;
+    // The "@EV" check being received.
+    struct Check
+    {
+        bool active = false;
+        int id = 0;
+        QByteArray uniqueNo;
+        QByteArray controlCode;
+        QByteArray data;
+    };
+    Check m_check;
     int m_transferIds = 0;
     bool m_badCrcDone = false;
     int m_missingTransfer = 0;

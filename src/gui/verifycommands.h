@@ -1,0 +1,56 @@
+#pragma once
+// The verification commands of the program: "Nowy" with the check windows it opens, the
+// check windows opened from ".rcp"/".drp" files, and the entry points the document window
+// calls ("Weryfikacja" on its "Pliki" page, "Sprawdź" next to the search results).
+
+#include "verify/checktext.h"
+
+#include <QString>
+
+class QLabel;
+class QTime;
+class QPushButton;
+class QWidget;
+
+namespace velmor {
+class IOperatorPrompt;
+class TFPrinter;
+} // namespace velmor
+
+namespace velmor::gui {
+
+class TQorSBMainForm;
+
+// What the check windows need: the printer and the operator's boxes.
+struct TCheckServices
+{
+    TFPrinter *printer = nullptr;
+    IOperatorPrompt *prompt = nullptr;
+};
+
+// Installs the "Nowy" hook and the ".rcp" and ".drp" openers on the main window.
+void InstallVerifyCommands(TQorSBMainForm &mainForm, TFPrinter &printer, IOperatorPrompt &prompt);
+
+// "Weryfikacja" for one electronic-copy file: refuses the cache file, asks for the kind,
+// then verifies the file on a worker (showing the verify-file window) or opens the daily
+// report check window filled from the file.
+void RunFileVerification(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName);
+
+// "Sprawdź": the receipt check window filled from the document of that printout number.
+QWidget *OpenReceiptCheck(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName,
+                          int printoutNo);
+
+// Runs a check on a worker: the label shows "(niezweryfikowany)" and the button is off
+// until the printer's answer; a failure is shown in a box and leaves it not verified.
+void StartTextCheck(QWidget *form, QLabel *label, QPushButton *button, const TCheckServices &services,
+                    const TCheckRequest &request);
+// The verdict in the label: green when confirmed, red when refused.
+void ShowVerdict(QLabel *label, TCheckVerdict verdict);
+// The time pickers in the check files: a fraction of a day, as date-times carry it.
+double DayFraction(const QTime &time);
+QTime TimeOfDayFraction(double value);
+
+// The box for input that cannot be checked ("Błędne dane", warning icon).
+void ShowBadInput(IOperatorPrompt &prompt, const QString &text);
+
+} // namespace velmor::gui
