@@ -115,3 +115,52 @@ TEST_F(DiscBurnTest, AllDevicesBecomeTopDirectoriesOfTheDisc)
     EXPECT_EQ(treeOf(out), treeOf(staging));
     EXPECT_EQ(volumeIdOf(iso), QStringLiteral("Wszystkie"));
 }
+
+TEST_F(DiscBurnTest, FailedOrStoppedBurnLeavesTheOldImageAndNoTemporaryFiles)
+{
+    const QString iso = dir.filePath(QStringLiteral("keep.iso"));
+    writeFile(iso, "stary obraz");
+
+    CancelToken cancel;
+    cancel.cancel();
+    TBurnCallbacks callbacks;
+    callbacks.Cancel = &cancel;
+    EXPECT_THROW(RunDiscBurn({staging, QString(), QString(), iso, false}, callbacks), EAbort);
+    EXPECT_EQ(readFile(iso), QByteArray("stary obraz"));
+
+    // A device name that is not a listed device folder is refused before anything is written.
+    for (const char *device : {"../CDData", "ABC1234567", "QQQ12345678"})
+        EXPECT_THROW(RunDiscBurn({staging, QString::fromLatin1(device), QString(), iso, false}, {}), Exception)
+            << device;
+    EXPECT_EQ(readFile(iso), QByteArray("stary obraz"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.iso"});
+
+    // A successful burn replaces it whole.
+    RunDiscBurn({staging, QStringLiteral("XYZ1234567890"), QString(), iso, false}, {});
+    EXPECT_EQ(treeOf(extractIso(iso, dir.filePath("out")) + "/XYZ1234567890"), treeOf(staging + "/XYZ1234567890"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.iso"});
+}
+
+TEST_F(DiscBurnTest, UnwritableImageTargetEndsWithThePlatformMessage)
+{
+    const QString iso = dir.filePath(QStringLiteral("brak/obraz.iso"));
+    try {
+        RunDiscBurn({staging, QString(), QString(), iso, false}, {});
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Nie można zapisać pliku ") + iso + ": "))
+            << e.message().toStdString();
+        EXPECT_GT(e.message().size(), QString("Nie można zapisać pliku " + iso + ": ").size());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("brak")));
+}
+
+TEST_F(DiscBurnTest, BurnToAMissingRecorderSaysSo)
+{
+    try {
+        RunDiscBurn({staging, QString(), QStringLiteral("/dev/sr97"), QString(), false}, {});
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Nie powiodła się inicjalizacja IDiscRecorder2."));
+    }
+}
