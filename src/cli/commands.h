@@ -40,5 +40,6 @@ int runSearch(const GlobalOptions &options, const QStringList &args);
 int runExport(const GlobalOptions &options, const QStringList &args);
 int runInventory(const GlobalOptions &options, const QStringList &args);
 int runRecords(const GlobalOptions &options, const QStringList &args);
+int runBurn(const GlobalOptions &options, const QStringList &args);
 
 } // namespace velmor::cli

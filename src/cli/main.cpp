@@ -28,6 +28,7 @@ const QList<Command> &allCommands()
         {"export", "export KATALOG [kryteria] --output PLIK.csv", runExport},
         {"inventory", "inventory KATALOG [kryteria] [--output PLIK.csv]", runInventory},
         {"records", "records PLIK [--first] [--json]", runRecords},
+        {"burn", "burn [URZĄDZENIE|--all] (--drive /dev/srN | --iso PLIK.iso) [--eject] | burn --list-drives", runBurn},
     };
     return commands;
 }

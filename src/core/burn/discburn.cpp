@@ -76,6 +76,9 @@ public:
     QString driveAddress() const { return QLatin1String(kImageFileDrivePrefix) + m_temp.fileName(); }
     void commit()
     {
+        // The temporary file is private to its owner; the image is an ordinary file.
+        m_temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther);
         // rename(2) puts the whole image in place in one step, over an older one.
         if (std::rename(QFile::encodeName(m_temp.fileName()).constData(), QFile::encodeName(m_final).constData()) != 0)
             throw EDiscServiceError(QStringLiteral("Nie można zapisać pliku %1: %2")
