@@ -2,6 +2,7 @@
 // device drivers, the main window with its dialogs; at exit the main window hands the live
 // settings back and the configuration writes "config.xml" as it is destroyed.
 
+#include "burncommands.h"
 #include "demo.h"
 #include "guiprompt.h"
 #include "mainform.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
+        gui::InstallBurnCommands(mainForm, config, prompt);
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
 
