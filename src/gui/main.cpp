@@ -24,6 +24,23 @@
 
 using namespace velmor;
 
+namespace {
+
+// Whether Qt will find a screen: a platform chosen outright (offscreen, vnc, ...) has one;
+// the desktop platforms need a display server. Without one Qt would abort with its own
+// English plugin message.
+bool displayAvailable(const QStringList &arguments)
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (arguments.contains(QStringLiteral("-platform")) ||
+        (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) &&
+         !platform.startsWith(QLatin1String("wayland"))))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QStringList arguments;
@@ -43,6 +60,12 @@ int main(int argc, char **argv)
     if (demoSeconds == -2) {
         std::fputs(usage, stderr);
         return 2;
+    }
+    if (!displayAvailable(arguments)) {
+        std::fputs("velmor: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
+                   "do pracy bez ekranu służy velmor-cli.\n",
+                   stderr);
+        return 1;
     }
     QApplication app(argc, argv);
 

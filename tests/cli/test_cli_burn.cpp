@@ -76,3 +76,21 @@ TEST(CliBurn, ListDrivesWithoutRecorders)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QString::fromUtf8("Nie znaleziono napędów CD/DVD.\n"));
 }
+
+// The window program started where there is no screen says so in one line of its own.
+TEST(CliBurn, WindowProgramWithoutDisplayExitsWithOneLine)
+{
+    if (!QFileInfo::exists(QStringLiteral(VELMOR_BIN_DIR "/velmor")))
+        GTEST_SKIP() << "velmor not built";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor"), {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              QString::fromUtf8("velmor: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
+                                "do pracy bez ekranu służy velmor-cli.\n"));
+}
