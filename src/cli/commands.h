@@ -42,6 +42,7 @@ int runSearch(const GlobalOptions &options, const QStringList &args);
 int runExport(const GlobalOptions &options, const QStringList &args);
 int runInventory(const GlobalOptions &options, const QStringList &args);
 int runRecords(const GlobalOptions &options, const QStringList &args);
+int runBurn(const GlobalOptions &options, const QStringList &args);
 int runVerify(const GlobalOptions &options, const QStringList &args);
 int runCheckReceipt(const GlobalOptions &options, const QStringList &args);
 int runPrint(const GlobalOptions &options, const QStringList &args);

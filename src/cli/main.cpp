@@ -35,6 +35,7 @@ const QList<Command> &allCommands()
         {"verify", "verify PLIK... [--daily-report] (--tcp HOST:PORT | --serial PORT [--baud N])", runVerify},
         {"check-receipt", "check-receipt PLIK --printout N (--tcp HOST:PORT | --serial PORT [--baud N])",
          runCheckReceipt},
+        {"burn", "burn [URZĄDZENIE|--all] (--drive /dev/srN | --iso PLIK.iso) [--eject] | burn --list-drives", runBurn},
     };
     return commands;
 }

@@ -2,6 +2,7 @@
 // device drivers, the main window with its dialogs; at exit the main window hands the live
 // settings back and the configuration writes "config.xml" as it is destroyed.
 
+#include "burncommands.h"
 #include "demo.h"
 #include "documentcommands.h"
 #include "guiprompt.h"
@@ -33,6 +34,23 @@
 #include <memory>
 
 using namespace velmor;
+
+namespace {
+
+// Whether Qt will find a screen: a platform chosen outright (offscreen, vnc, ...) has one;
+// the desktop platforms need a display server. Without one Qt would abort with its own
+// English plugin message.
+bool displayAvailable(const QStringList &arguments)
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (arguments.contains(QStringLiteral("-platform")) ||
+        (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) &&
+         !platform.startsWith(QLatin1String("wayland"))))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -69,6 +87,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(name, shotsHome.path().toLocal8Bit());
+    }
+    if (!displayAvailable(arguments)) {
+        std::fputs("velmor: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
+                   "do pracy bez ekranu służy velmor-cli.\n",
+                   stderr);
+        return 1;
     }
     QApplication app(argc, argv);
 
@@ -119,6 +143,7 @@ int main(int argc, char **argv)
             mainForm.setHooks(std::move(hooks));
         }
         gui::InstallVerifyCommands(mainForm, fprinter, prompt);
+        gui::InstallBurnCommands(mainForm, config, prompt);
         importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log);
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         if (!shotsDir.isEmpty()) {
