@@ -1,12 +1,10 @@
 // velmor-sim cash: a fiscal cash register on a TCP port or a pseudo-terminal.
 #include "cash/cashdevice.h"
 #include "commands.h"
+#include "simcommand.h"
 
 #include <QCommandLineParser>
-#include <QFile>
-#include <QMutex>
 #include <QTextStream>
-#include <QTime>
 
 namespace velmor::sim {
 
@@ -89,51 +87,18 @@ int runCash(const QStringList &args)
     faults.badFileName = p.isSet(QStringLiteral("bad-file-name"));
     faults.noEndMark = p.isSet(QStringLiteral("no-end-mark"));
     if (tcp) {
-        const QString v = p.value(QStringLiteral("tcp"));
-        const int colon = v.lastIndexOf(QLatin1Char(':'));
-        bool ok = false;
-        const uint port = colon > 0 ? v.mid(colon + 1).toUInt(&ok) : 0;
-        if (!ok || port > 65535) {
-            err << "--tcp: expected HOST:PORT, got " << v << "\n";
+        if (!ParseListenAddress(p.value(QStringLiteral("tcp")), opt.host, opt.port)) {
+            err << "--tcp: expected HOST:PORT, got " << p.value(QStringLiteral("tcp")) << "\n";
             return 2;
         }
-        opt.host = v.left(colon);
-        opt.port = quint16(port);
     } else {
         opt.usePty = true;
         opt.ptyLink = p.value(QStringLiteral("pty"));
     }
-    auto sink = std::make_shared<QFile>();
-    auto mutex = std::make_shared<QMutex>();
-    if (p.isSet(QStringLiteral("log"))) {
-        sink->setFileName(p.value(QStringLiteral("log")));
-        if (!sink->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-            err << "cannot open the log " << p.value(QStringLiteral("log")) << "\n";
-            return 2;
-        }
-    } else {
-        sink->open(stderr, QIODevice::WriteOnly | QIODevice::Text);
-    }
-    if (!p.isSet(QStringLiteral("quiet")))
-        opt.log = [sink, mutex](const QString &line) {
-            const QMutexLocker lock(mutex.get());
-            sink->write((QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line + QLatin1Char('\n')).toUtf8());
-            sink->flush();
-        };
+    if (!MakeSimLog(p, opt.log, err))
+        return 2;
     CashSimulator sim(opt);
-    QString error;
-    if (!sim.start(&error)) {
-        err << "velmor-sim cash: " << error << "\n";
-        return 1;
-    }
-    QTextStream out(stdout);
-    if (opt.usePty)
-        out << "ready pty " << sim.portPath() << "\n";
-    else
-        out << "ready tcp " << opt.host << ":" << sim.tcpPort() << "\n";
-    out.flush();
-    sim.wait();
-    return 0;
+    return ServeSimulator(sim, "cash", opt.usePty, opt.host);
 }
 
 } // namespace velmor::sim

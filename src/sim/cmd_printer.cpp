@@ -1,15 +1,11 @@
 // velmor-sim printer: a fiscal printer on a TCP port or a pseudo-terminal.
 #include "commands.h"
+#include "simcommand.h"
 #include "printer/printersim.h"
 
 #include <QCommandLineParser>
-#include <QDateTime>
-#include <QFile>
-#include <QMutex>
 #include <QTextStream>
 
-#include <cstdio>
-#include <memory>
 
 namespace velmor::sim {
 
@@ -94,55 +90,19 @@ int runPrinter(const QStringList &args)
     opt.seconds = secondsValue;
 
     if (p.isSet(tcp)) {
-        const QString v = p.value(tcp);
-        const int colon = v.lastIndexOf(QLatin1Char(':'));
-        bool ok = false;
-        const uint port = colon > 0 ? v.mid(colon + 1).toUInt(&ok) : 0;
-        if (!ok || port > 65535) {
-            err << "--tcp: expected HOST:PORT, got " << v << "\n";
+        if (!ParseListenAddress(p.value(tcp), opt.host, opt.port)) {
+            err << "--tcp: expected HOST:PORT, got " << p.value(tcp) << "\n";
             return 2;
         }
-        opt.host = v.left(colon);
-        opt.port = quint16(port);
     } else {
         opt.usePty = true;
         opt.ptyLink = p.value(pty);
     }
-
-    auto sink = std::make_shared<QFile>();
-    auto mutex = std::make_shared<QMutex>();
-    if (p.isSet(logFile)) {
-        sink->setFileName(p.value(logFile));
-        if (!sink->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-            err << "cannot open the log " << p.value(logFile) << "\n";
-            return 2;
-        }
-    } else {
-        sink->open(stderr, QIODevice::WriteOnly | QIODevice::Text);
-    }
-    if (!p.isSet(quiet)) {
-        opt.log = [sink, mutex](const QString &line) {
-            const QMutexLocker lock(mutex.get());
-            sink->write((QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line + QLatin1Char('\n')).toUtf8());
-            sink->flush();
-        };
-    }
+    if (!MakeSimLog(p, opt.log, err))
+        return 2;
 
     PrinterSimulator sim(opt);
-    QString error;
-    if (!sim.start(&error)) {
-        err << "velmor-sim printer: " << error << "\n";
-        return 1;
-    }
-    // The first line on stdout tells a waiting test where the printer is.
-    QTextStream out(stdout);
-    if (opt.usePty)
-        out << "ready pty " << sim.portPath() << "\n";
-    else
-        out << "ready tcp " << opt.host << ":" << sim.tcpPort() << "\n";
-    out.flush();
-    sim.wait();
-    return 0;
+    return ServeSimulator(sim, "printer", opt.usePty, opt.host);
 }
 
 } // namespace velmor::sim

@@ -1,10 +1,10 @@
 // velmor-sim taxi: a taximeter on a TCP port or a pseudo-terminal.
 #include "commands.h"
+#include "simcommand.h"
 #include "taxi/taxisim.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
-#include <QTime>
 
 namespace velmor::sim {
 
@@ -12,18 +12,6 @@ namespace {
 
 const char kUsage[] = "usage: velmor-sim taxi --data DIR (--tcp 127.0.0.1:PORT | --pty LINK) [--seconds LIMIT] "
                       "[--resend-ms N] [--quiet] [faults]\n";
-
-bool parseAddress(const QString &v, TaxiSimOptions &opt)
-{
-    const int colon = v.lastIndexOf(QLatin1Char(':'));
-    bool ok = false;
-    const uint port = colon > 0 ? v.mid(colon + 1).toUInt(&ok) : 0;
-    if (!ok || port > 65535)
-        return false;
-    opt.host = v.left(colon);
-    opt.port = quint16(port);
-    return true;
-}
 
 } // namespace
 
@@ -97,7 +85,7 @@ int runTaxi(const QStringList &args)
     opt.dataDir = p.value(data);
     faults.silent = p.isSet(silent);
     faults.noVersion = p.isSet(noVersion);
-    if (p.isSet(tcp) && !parseAddress(p.value(tcp), opt)) {
+    if (p.isSet(tcp) && !ParseListenAddress(p.value(tcp), opt.host, opt.port)) {
         err << "--tcp: expected HOST:PORT, got " << p.value(tcp) << "\n";
         return 2;
     }
@@ -105,25 +93,11 @@ int runTaxi(const QStringList &args)
         opt.usePty = true;
         opt.ptyLink = p.value(pty);
     }
-    if (!p.isSet(quiet))
-        opt.log = [](const QString &line) {
-            QTextStream(stderr) << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) << line << "\n";
-        };
+    if (!MakeSimLog(p, opt.log, err))
+        return 2;
 
     TaxiSimulator sim(opt);
-    QString error;
-    if (!sim.start(&error)) {
-        err << "velmor-sim taxi: " << error << "\n";
-        return 1;
-    }
-    QTextStream out(stdout);
-    if (opt.usePty)
-        out << "ready pty " << sim.portPath() << "\n";
-    else
-        out << "ready tcp " << opt.host << ":" << sim.tcpPort() << "\n";
-    out.flush();
-    sim.wait();
-    return 0;
+    return ServeSimulator(sim, "taxi", opt.usePty, opt.host);
 }
 
 } // namespace velmor::sim
