@@ -69,6 +69,15 @@ TAutoRunEnd AutoDownloadRunEnd(const TAutoDownloadSettings &settings, bool newDa
     return end;
 }
 
+int AutoDownloadNewFiles(const TPrintoutsData &data)
+{
+    if (!data.NewData())
+        return 0;
+    const QList<TPrintoutRow> &rows = data.Rows();
+    return int(std::count_if(rows.begin(), rows.end(),
+                             [&data](const TPrintoutRow &row) { return row.PrintoutNo && *row.PrintoutNo >= data.FromNo; }));
+}
+
 TAutoRunEnd RunAutoDownload(const TAutoDownloadSettings &settings, TPrintoutsData &data,
                             const std::function<void(bool forPrinter)> &openLink)
 {
@@ -76,7 +85,9 @@ TAutoRunEnd RunAutoDownload(const TAutoDownloadSettings &settings, TPrintoutsDat
     if (openLink)
         openLink(!settings.CashRegister);
     data.OpenData();
-    return AutoDownloadRunEnd(settings, data.NewData());
+    TAutoRunEnd end = AutoDownloadRunEnd(settings, data.NewData());
+    end.NewFiles = AutoDownloadNewFiles(data);
+    return end;
 }
 
 } // namespace velmor
