@@ -69,15 +69,6 @@ TAutoRunEnd AutoDownloadRunEnd(const TAutoDownloadSettings &settings, bool newDa
     return end;
 }
 
-int AutoDownloadNewFiles(const TPrintoutsData &data)
-{
-    if (!data.NewData())
-        return 0;
-    const QList<TPrintoutRow> &rows = data.Rows();
-    return int(std::count_if(rows.begin(), rows.end(),
-                             [&data](const TPrintoutRow &row) { return row.PrintoutNo && *row.PrintoutNo >= data.FromNo; }));
-}
-
 TAutoRunEnd RunAutoDownload(const TAutoDownloadSettings &settings, TPrintoutsData &data,
                             const std::function<void(bool forPrinter)> &openLink)
 {
@@ -86,7 +77,7 @@ TAutoRunEnd RunAutoDownload(const TAutoDownloadSettings &settings, TPrintoutsDat
         openLink(!settings.CashRegister);
     data.OpenData();
     TAutoRunEnd end = AutoDownloadRunEnd(settings, data.NewData());
-    end.NewFiles = AutoDownloadNewFiles(data);
+    end.NewFiles = data.NewFileCount();
     return end;
 }
 

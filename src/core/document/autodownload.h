@@ -47,9 +47,6 @@ struct TAutoRunEnd
 };
 TAutoRunEnd AutoDownloadRunEnd(const TAutoDownloadSettings &settings, bool newData);
 
-// The report files a finished run added: the listed ones from the first number it asked
-// for (the archived ones before it stay listed beside them).
-int AutoDownloadNewFiles(const TPrintoutsData &data);
 
 // One whole run on a prepared data set (steps 4, 5 and the outcome of 6-7): opens the link
 // for the printer or the cash register and loads the data set. Errors propagate; the caller
