@@ -9,6 +9,7 @@
 #include "document/downloadflows.h"
 #include "document/printoutsdata.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QSystemTrayIcon>
@@ -25,6 +26,10 @@ QWidget *FrameOf(QWidget *widget)
         return sub;
     return widget;
 }
+
+// The main window's commands that reach the device link; a run holds them back, as one
+// link serves one operation at a time.
+const char *const kLinkCommands[] = {"acImport", "acPortSettings"};
 
 } // namespace
 
@@ -87,6 +92,8 @@ void TAutoDownload::startRun(const TAutoDownloadSettings &settings)
     FrameOf(m_targetWidget)->hide(); // the run works unseen
     m_form.setAutoDownloadForm(m_targetWidget);
 
+    holdLinkCommands(true);
+
     TPrintoutsData &data = m_target->Data();
     TDownloadFlows &flows = m_services.flows;
     flows.RegisterOn(data, settings.CashRegister);
@@ -125,10 +132,24 @@ void TAutoDownload::downloadFinished(const std::shared_ptr<TAutoRunEnd> &end)
             QTimer::singleShot(0, &m_form, [form = &m_form]() { form->close(); });
     }
     closeRunWindow();
+    holdLinkCommands(false);
     if (result.Outcome == TDeviceJob::TOutcome::Failed)
         endRun(TRunOutcome::Failed, result.Message);
     else
         endRun(success ? TRunOutcome::Done : TRunOutcome::Cancelled);
+}
+
+void TAutoDownload::holdLinkCommands(bool hold)
+{
+    for (const char *name : kLinkCommands) {
+        QAction *action = m_form.action(QString::fromLatin1(name));
+        if (hold) {
+            m_heldCommands[name] = action->isEnabled();
+            action->setEnabled(false);
+        } else {
+            action->setEnabled(m_heldCommands.value(name, action->isEnabled()));
+        }
+    }
 }
 
 void TAutoDownload::closeRunWindow()

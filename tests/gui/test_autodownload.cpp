@@ -214,7 +214,24 @@ TEST_F(AutoDownloadTest, CashRegisterDownloadsOverTheConfiguredSerialPort)
     config.PortTypeID = 0;
     config.PortName = simulator.portPath();
     create();
-    EXPECT_EQ(run(), Outcome::Done) << prompt.texts().join(u'|').toStdString();
+    form->show();
+    TQorSBMainForm::THooks hooks = form->hooks();
+    hooks.import = [](TQorSBMainForm &) {};
+    form->setHooks(hooks);
+    QAction *import = form->action(QStringLiteral("acImport"));
+
+    // While the download runs on its worker: its window unseen, the link's commands held.
+    QSignalSpy ended(autoDownload, &TAutoDownload::runEnded);
+    autoDownload->AutoDownloadTimerTimer();
+    EXPECT_TRUE(autoDownload->Running());
+    ASSERT_NE(form->autoDownloadForm(), nullptr);
+    EXPECT_FALSE(form->autoDownloadForm()->isVisible());
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_FALSE(form->action(QStringLiteral("acPortSettings"))->isEnabled());
+    ASSERT_TRUE(ended.wait(60000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_EQ(autoDownload->lastOutcome(), Outcome::Done) << prompt.texts().join(u'|').toStdString();
     EXPECT_EQ(autoDownload->lastRunEnd().NewFiles, 4);
     expectRearmedAndNoWindow();
     QFile served(dir + QStringLiteral("/ecopy/0001/0004.txt"));
