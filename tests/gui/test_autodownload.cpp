@@ -68,6 +68,8 @@ struct AutoDownloadTest : ::testing::Test
     void TearDown() override
     {
         form.reset();
+        if (printer)
+            printer->stop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -80,6 +82,18 @@ struct AutoDownloadTest : ::testing::Test
         const QString dir = tmp.filePath(QStringLiteral("device"));
         device = sim::generateDevice(o, dir);
         return dir;
+    }
+
+    // A simulated printer holding `reports` daily reports, configured as the TCP/IP link.
+    void startPrinter(int reports)
+    {
+        sim::PrinterSimOptions so;
+        so.dataDir = generate(reports);
+        so.seconds = 120;
+        printer = std::make_unique<sim::PrinterSimulator>(so);
+        QString error;
+        ASSERT_TRUE(printer->start(&error)) << error.toStdString();
+        useTcp(printer->tcpPort());
     }
 
     void useTcp(quint16 port)
@@ -127,19 +141,14 @@ struct AutoDownloadTest : ::testing::Test
     }
 
     sim::GeneratedDevice device;
+    std::unique_ptr<sim::PrinterSimulator> printer;
 };
 
 } // namespace
 
 TEST_F(AutoDownloadTest, DownloadsOnlyFromTheConfiguredTimeOfDayAndOnlyWhatIsNew)
 {
-    sim::PrinterSimOptions so;
-    so.dataDir = generate(6);
-    so.seconds = 120;
-    sim::PrinterSimulator simulator(so);
-    QString error;
-    ASSERT_TRUE(simulator.start(&error)) << error.toStdString();
-    useTcp(simulator.tcpPort());
+    startPrinter(6);
     config.DownloadAfterEnabled = true;
     config.DownloadAfterTime = 20.0 / 24;
     create();
@@ -158,10 +167,10 @@ TEST_F(AutoDownloadTest, DownloadsOnlyFromTheConfiguredTimeOfDayAndOnlyWhatIsNew
     for (const auto &c : cases) {
         SCOPED_TRACE(c.now.toString().toStdString());
         now = c.now;
-        const quint64 exchanges = simulator.exchanges();
+        const quint64 exchanges = printer->exchanges();
         EXPECT_EQ(run(), c.outcome);
         if (c.outcome == Outcome::Skipped) {
-            EXPECT_EQ(simulator.exchanges(), exchanges) << "a skipped run talks to nobody";
+            EXPECT_EQ(printer->exchanges(), exchanges) << "a skipped run talks to nobody";
         }
         EXPECT_EQ(autoDownload->lastRunEnd().NewFiles, c.newFiles);
         expectRearmedAndNoWindow();
@@ -176,13 +185,7 @@ TEST_F(AutoDownloadTest, DownloadsOnlyFromTheConfiguredTimeOfDayAndOnlyWhatIsNew
 
 TEST_F(AutoDownloadTest, CloseIfNoDataEndsTheProgramAlsoAfterNewData)
 {
-    sim::PrinterSimOptions so;
-    so.dataDir = generate(3);
-    so.seconds = 120;
-    sim::PrinterSimulator simulator(so);
-    QString error;
-    ASSERT_TRUE(simulator.start(&error)) << error.toStdString();
-    useTcp(simulator.tcpPort());
+    startPrinter(3);
     config.CloseIfNoData = true;
     config.CloseAfterDownload = false;
     create();
@@ -281,17 +284,12 @@ TEST_F(AutoDownloadTest, ErrorIsShownAndTheNextPeriodTriesAgain)
     useTcp(deadPort);
     create();
     EXPECT_EQ(run(), Outcome::Failed);
-    EXPECT_FALSE(prompt.texts().isEmpty());
+    ASSERT_FALSE(prompt.messages().isEmpty());
+    EXPECT_EQ(prompt.messages().last().caption, QStringLiteral("Błąd")) << "the run's error reaches the operator";
     expectRearmedAndNoWindow();
     EXPECT_TRUE(balloons.isEmpty());
 
-    sim::PrinterSimOptions so;
-    so.dataDir = generate(2);
-    so.seconds = 120;
-    sim::PrinterSimulator simulator(so);
-    QString error;
-    ASSERT_TRUE(simulator.start(&error)) << error.toStdString();
-    useTcp(simulator.tcpPort());
+    startPrinter(2);
     prompt.clear();
     EXPECT_EQ(run(), Outcome::Done);
     EXPECT_EQ(autoDownload->lastRunEnd().NewFiles, 2);
