@@ -53,6 +53,10 @@ int usageError(const QString &text)
 bool takeOption(const QStringList &args, int &i, WatchArgs &r, QString &error)
 {
     const QString &a = args[i];
+    if (!a.startsWith(QLatin1String("--"))) {
+        error = QStringLiteral("Nieznany argument: %1").arg(a);
+        return false;
+    }
     if (a == QLatin1String("--once")) {
         r.once = true;
         return true;
@@ -60,8 +64,7 @@ bool takeOption(const QStringList &args, int &i, WatchArgs &r, QString &error)
     if (TakeCheckLinkOption(args, i, r.link, error))
         return error.isEmpty();
     if (i + 1 >= args.size()) {
-        error = a.startsWith(QLatin1String("--")) ? QStringLiteral("Brak wartości opcji %1").arg(a)
-                                                  : QStringLiteral("Nieznany argument: %1").arg(a);
+        error = QStringLiteral("Brak wartości opcji %1").arg(a);
         return false;
     }
     const QString v = args[++i];

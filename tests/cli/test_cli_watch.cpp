@@ -121,7 +121,7 @@ TEST(CliWatch, FailedRunAndUsageErrors)
                           {{"watch", "--after", "25:00"}, 2, "", "Godzina ma postać GG:MM: 25:00\n.*"},
                           {{"watch", "--device", "taxi"}, 2, "", "Nieznane urządzenie: taxi\n.*"},
                           {{"watch", "--baud", "9600"}, 2, "", ".*--tcp albo --serial\n.*"},
-                          {{"watch", "--once", "extra"}, 2, "", "Nieznany argument: extra\n.*"},
+                          {{"watch", "extra", "--once"}, 2, "", "Nieznany argument: extra\n.*"},
                           // Nothing listens there: one error line, exit code 1.
                           {{"watch", "--once", "--tcp", "127.0.0.1:1"}, 1, ".*  Błąd.*  nowych plików: 0\n", ".*"},
                       });

@@ -47,7 +47,6 @@ struct TAutoRunEnd
 };
 TAutoRunEnd AutoDownloadRunEnd(const TAutoDownloadSettings &settings, bool newData);
 
-
 // One whole run on a prepared data set (steps 4, 5 and the outcome of 6-7): opens the link
 // for the printer or the cash register and loads the data set. Errors propagate; the caller
 // re-arms its timer in every case (step 9).
