@@ -230,7 +230,8 @@ QString ResultText(const TRunReport &r, const TAutoDownloadSettings &settings)
 {
     switch (r.result) {
     case TRunResult::Skipped:
-        return QStringLiteral("Pominięto (pobieranie od %1)").arg(settings.AfterTime.toString(QStringLiteral("HH:mm")));
+        return QStringLiteral("Pominięto (pobieranie od %1)")
+            .arg(settings.AfterTime.toString(QStringLiteral("HH:mm")));
     case TRunResult::NewData: return QString::fromUtf8(kNewDataBalloon);
     case TRunResult::NoData: return QStringLiteral("Brak nowych danych");
     case TRunResult::Failed:
