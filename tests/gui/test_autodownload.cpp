@@ -109,7 +109,7 @@ struct AutoDownloadTest : ::testing::Test
         autoDownload = InstallAutoDownload(*form, {config, connection, flows, prompt,
                                                    DocumentWindowFactory(*form, config, prompt, &log)});
         autoDownload->setClock([this]() { return now; });
-        QObject::connect(autoDownload, &TAutoDownload::balloonShown,
+        QObject::connect(autoDownload, &TAutoDownload::balloonShown, autoDownload,
                          [this](const QString &title, const QString &text) { balloons << title + u'|' + text; });
     }
 
