@@ -47,6 +47,20 @@ QString CheckLinkComplete(const TCheckLinkArgs &link)
     return QString();
 }
 
+void ApplyLinkArgs(TConfig &config, const TCheckLinkArgs &link)
+{
+    if (link.serial) {
+        config.PortTypeID = 0;
+        config.PortName = *link.serial;
+        if (link.baud)
+            config.PortSpeed = *link.baud;
+    } else if (link.tcpHost) {
+        config.PortTypeID = 1;
+        config.TCPHost = *link.tcpHost;
+        config.TCPPort = link.tcpPort;
+    }
+}
+
 TCheckLink::TCheckLink(const GlobalOptions &options, const TCheckLinkArgs &link) : m_prompt(PolicyFor(options))
 {
     if (!options.configFile.isEmpty() && !m_config.LoadFromFile(options.configFile)) {
@@ -56,16 +70,7 @@ TCheckLink::TCheckLink(const GlobalOptions &options, const TCheckLinkArgs &link)
     }
     if (!options.logDir.isEmpty())
         m_log.Start(options.logDir);
-    if (link.serial) {
-        m_config.PortTypeID = 0;
-        m_config.PortName = *link.serial;
-        if (link.baud)
-            m_config.PortSpeed = *link.baud;
-    } else if (link.tcpHost) {
-        m_config.PortTypeID = 1;
-        m_config.TCPHost = *link.tcpHost;
-        m_config.TCPPort = link.tcpPort;
-    }
+    ApplyLinkArgs(m_config, link);
     m_printer = std::make_unique<TFPrinter>(m_log, m_prompt, TPrinterLinkFactory{}, TFPrinterConfig::from(m_config));
     m_printerLink = std::make_unique<TPrinterConnection>(*m_printer);
     m_connection = std::make_unique<TConnection>(m_config, *m_printerLink, m_cashRegister);

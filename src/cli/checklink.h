@@ -30,6 +30,10 @@ bool TakeCheckLinkOption(const QStringList &args, int &i, TCheckLinkArgs &link, 
 // After parsing: exactly one link given. An error text otherwise.
 QString CheckLinkComplete(const TCheckLinkArgs &link);
 
+// The chosen link into the configuration: PortTypeID with the port name and speed, or the
+// TCP address. Nothing changes when no link was given.
+void ApplyLinkArgs(TConfig &config, const TCheckLinkArgs &link);
+
 // The driver on the chosen link, for one command run.
 class TCheckLink
 {

@@ -17,10 +17,20 @@ public:
     explicit TErrorWatchPrompt(IOperatorPrompt &inner) : m_inner(inner) {}
     int show(const PromptMessage &message) override;
     bool errorShown() const { return m_errorShown; }
+    void clearErrorShown() { m_errorShown = false; }
 
 private:
     IOperatorPrompt &m_inner;
     bool m_errorShown = false;
+};
+
+// The prompt of a download: as above, and the flows' cancel questions answered "Tak" once
+// Ctrl-C was pressed.
+class TDownloadPrompt : public TErrorWatchPrompt
+{
+public:
+    using TErrorWatchPrompt::TErrorWatchPrompt;
+    int show(const PromptMessage &message) override;
 };
 
 } // namespace velmor::cli

@@ -32,9 +32,6 @@ namespace velmor::cli {
 
 namespace {
 
-const QString kCancelRead = QStringLiteral("Czy przerwac odczyt?");
-const QString kCancelTransfer = QStringLiteral("Czy rzeczywiście chcesz przerwać transmisję?");
-
 struct ImportArgs
 {
     TImportChoices choices;
@@ -188,21 +185,6 @@ std::optional<ImportArgs> parseArgs(const QStringList &args, QString &error)
     return r;
 }
 
-// The operator's prompt for the run: questions answered by the flags, the cancel questions
-// answered "Tak" once Ctrl-C was pressed, and a note of every error box shown (the data set
-// reports some failures that way while keeping what it has).
-class TImportPrompt : public TErrorWatchPrompt
-{
-public:
-    using TErrorWatchPrompt::TErrorWatchPrompt;
-    int show(const PromptMessage &message) override
-    {
-        if (TInterruptGuard::interrupted() && (message.text == kCancelRead || message.text == kCancelTransfer))
-            return mrYes;
-        return TErrorWatchPrompt::show(message);
-    }
-};
-
 QString resultJson(const QString &result, const QString &message, int rows, const QString &folder)
 {
     QJsonObject o;
@@ -249,7 +231,7 @@ int runImport(const GlobalOptions &options, const QStringList &args)
         log.Start(options.logDir);
 
     TStreamPrompt streamPrompt(PolicyFor(options));
-    TImportPrompt prompt(streamPrompt);
+    TDownloadPrompt prompt(streamPrompt);
     TFPrinter printer(log, prompt, {}, TFPrinterConfig::from(config));
     TPrinterConnection printerLink(printer);
     TR5Device cashDevice(log, prompt);

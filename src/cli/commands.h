@@ -46,6 +46,7 @@ int runBurn(const GlobalOptions &options, const QStringList &args);
 int runVerify(const GlobalOptions &options, const QStringList &args);
 int runCheckReceipt(const GlobalOptions &options, const QStringList &args);
 int runPrint(const GlobalOptions &options, const QStringList &args);
+int runWatch(const GlobalOptions &options, const QStringList &args);
 
 // The application object: a GUI one (offscreen unless a platform is set) for "print", which
 // lays out fonts and writes PDF; a core one for every other command.

@@ -36,6 +36,10 @@ const QList<Command> &allCommands()
         {"check-receipt", "check-receipt PLIK --printout N (--tcp HOST:PORT | --serial PORT [--baud N])",
          runCheckReceipt},
         {"burn", "burn [URZĄDZENIE|--all] (--drive /dev/srN | --iso PLIK.iso) [--eject] | burn --list-drives", runBurn},
+        {"watch",
+         "watch [--interval S] [--after GG:MM] [--device printer|cash] [--serial PORT [--baud N] | --tcp HOST:PORT] "
+         "[--target DIR] [--once]",
+         runWatch},
     };
     return commands;
 }

@@ -2,6 +2,7 @@
 // device drivers, the main window with its dialogs; at exit the main window hands the live
 // settings back and the configuration writes "config.xml" as it is destroyed.
 
+#include "autodownload.h"
 #include "burncommands.h"
 #include "demo.h"
 #include "documentcommands.h"
@@ -146,6 +147,7 @@ int main(int argc, char **argv)
         gui::InstallBurnCommands(mainForm, config, prompt);
         importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log);
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
+        gui::InstallAutoDownload(mainForm, {config, connection, flows, prompt, importTarget});
         if (!shotsDir.isEmpty()) {
             gui::TShotContext context{mainForm, config, prompt, &log, {}, {}};
             result = gui::MakeShotData(shotsHome.path(), context.eCopyFolder, context.fmFolder)

@@ -513,8 +513,8 @@ void TQorSBMainForm::acPortSettingsExecute()
         SaveSettings();
         OpenPort(m_connection.printer().PortName(), true);
     }
-    if (m_config.AutoDownload)
-        StartAutoDownload();
+    // Also when it was just turned off: the timer stops at once.
+    StartAutoDownload();
 }
 
 void TQorSBMainForm::acHelpExecute()

@@ -76,7 +76,9 @@ TAutoRunEnd RunAutoDownload(const TAutoDownloadSettings &settings, TPrintoutsDat
     if (openLink)
         openLink(!settings.CashRegister);
     data.OpenData();
-    return AutoDownloadRunEnd(settings, data.NewData());
+    TAutoRunEnd end = AutoDownloadRunEnd(settings, data.NewData());
+    end.NewFiles = data.NewFileCount();
+    return end;
 }
 
 } // namespace velmor

@@ -43,6 +43,7 @@ struct TAutoRunEnd
 {
     bool ShowBalloon = false; // "Pobrano nowe dane"
     bool EndProgram = false;
+    int NewFiles = 0;         // report files the run added to the archive
 };
 TAutoRunEnd AutoDownloadRunEnd(const TAutoDownloadSettings &settings, bool newData);
 

@@ -243,7 +243,7 @@ void TPrintoutsData::OpenData()
 
         FFiscalNo.clear();
         ResetCardList();
-        FNewData = false;
+        SetNewData(false);
 
         FECopy = IsECopySource(FSourceIndex);
         m_caption = FECopy ? QStringLiteral("Pliki kopii elektronicznej") : QStringLiteral("Rekordy pamięci fiskalnej");

@@ -162,7 +162,13 @@ public:
     QString DeviceName() const { return FDeviceName; }
     void SetDeviceName(const QString &name) { FDeviceName = name; }
     bool NewData() const { return FNewData; }
-    void SetNewData(bool on) { FNewData = on; }
+    // A download marks every file it adds; NewFileCount() counts the marks since OpenData.
+    void SetNewData(bool on)
+    {
+        FNewData = on;
+        m_newFileCount = on ? m_newFileCount + 1 : 0;
+    }
+    int NewFileCount() const { return m_newFileCount; }
     bool DumpFile() const { return FDumpFile; }
     void SetDumpFile(bool on) { FDumpFile = on; }
     QString SaveFilePath() const { return FSaveFilePath; }
@@ -211,6 +217,7 @@ private:
     bool FIsClosed = false;
     QString FDeviceName;
     bool FNewData = false;
+    int m_newFileCount = 0;
     bool FDumpFile = false;
     QString FSaveFilePath;
     bool FNewCalcTax = false;
