@@ -136,7 +136,8 @@ int main(int argc, char **argv)
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
-        gui::InstallDocumentCommands(mainForm, config, prompt, &log);
+        const gui::TCheckServices checkServices{&fprinter, &prompt};
+        gui::InstallDocumentCommands(mainForm, config, prompt, &log, checkServices);
         {
             gui::TQorSBMainForm::THooks hooks = mainForm.hooks();
             gui::InstallPrintHooks(hooks);
@@ -144,7 +145,7 @@ int main(int argc, char **argv)
         }
         gui::InstallVerifyCommands(mainForm, fprinter, prompt);
         gui::InstallBurnCommands(mainForm, config, prompt);
-        importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log);
+        importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log, checkServices);
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         if (!shotsDir.isEmpty()) {
             gui::TShotContext context{mainForm, config, prompt, &log, {}, {}};
