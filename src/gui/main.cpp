@@ -149,6 +149,7 @@ int main(int argc, char **argv)
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         if (!shotsDir.isEmpty()) {
             gui::TShotContext context{mainForm, config, prompt, &log, {}, {}};
+            context.connection = &connection;
             result = gui::MakeShotData(shotsHome.path(), context.eCopyFolder, context.fmFolder)
                          ? gui::TakeShots(QDir(shotsDir).absolutePath(), context)
                          : 1;
