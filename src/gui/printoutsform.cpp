@@ -1,12 +1,12 @@
 #include "printoutsform.h"
 
 #include "devicejob.h"
+#include "previewform.h"
 #include "printcommands.h"
 #include "printoutsfilespage.h"
 #include "printoutsformhelp.h"
 #include "printoutsreportpage.h"
 #include "printoutssearchpage.h"
-#include "previewform.h"
 #include "windowplacement.h"
 
 #include "analysis/dailyreportextractor.h"
@@ -47,6 +47,7 @@ QString defaultSaveFileName(QWidget *parent, const QString &title, const QString
     return dialog.selectedFiles().first();
 }
 
+// The print preview in the main window's frame, or a window of its own outside one.
 void defaultShowLines(QWidget *from, const QString &title, const QStringList &lines)
 {
     if (TQorSBMainForm *main = MainFormOf(from)) {
