@@ -5,28 +5,34 @@
 
 namespace velmor::gui {
 
-TQorSBPrinoutsForm *CreateDocumentWindow(TConfig &config, IOperatorPrompt &prompt, TLogger *log)
+TQorSBPrinoutsForm *CreateDocumentWindow(TConfig &config, IOperatorPrompt &prompt, TLogger *log,
+                                         const TCheckServices &check)
 {
-    return new TQorSBPrinoutsForm(config, prompt, log);
+    auto *window = new TQorSBPrinoutsForm(config, prompt, log);
+    window->setCheckServices(check);
+    return window;
 }
 
-void InstallDocumentCommands(TQorSBMainForm &form, TConfig &config, IOperatorPrompt &prompt, TLogger *log)
+void InstallDocumentCommands(TQorSBMainForm &form, TConfig &config, IOperatorPrompt &prompt, TLogger *log,
+                             const TCheckServices &check)
 {
     TQorSBMainForm::THooks hooks = form.hooks();
-    hooks.openFile[TOpenKind::okDumpFile] = [&config, &prompt, log](QWidget *, const QString &fileName) -> QWidget * {
-        TQorSBPrinoutsForm *window = CreateDocumentWindow(config, prompt, log);
+    hooks.openFile[TOpenKind::okDumpFile] = [&config, &prompt, log, check](QWidget *,
+                                                                          const QString &fileName) -> QWidget * {
+        TQorSBPrinoutsForm *window = CreateDocumentWindow(config, prompt, log, check);
         window->OpenFile(fileName);
         return window;
     };
-    hooks.openFile[TOpenKind::okECBFile] = [&config, &prompt, log](QWidget *, const QString &fileName) -> QWidget * {
-        TQorSBPrinoutsForm *window = CreateDocumentWindow(config, prompt, log);
+    hooks.openFile[TOpenKind::okECBFile] = [&config, &prompt, log, check](QWidget *,
+                                                                         const QString &fileName) -> QWidget * {
+        TQorSBPrinoutsForm *window = CreateDocumentWindow(config, prompt, log, check);
         window->OpenECBFile(fileName);
         return window;
     };
     // The main window has refused a folder of the other kind before this runs.
-    hooks.openDataFolder = [&config, &prompt, log](QWidget *, const QString &folder,
-                                                   TDataFolderKind kind) -> QWidget * {
-        TQorSBPrinoutsForm *window = CreateDocumentWindow(config, prompt, log);
+    hooks.openDataFolder = [&config, &prompt, log, check](QWidget *, const QString &folder,
+                                                          TDataFolderKind kind) -> QWidget * {
+        TQorSBPrinoutsForm *window = CreateDocumentWindow(config, prompt, log, check);
         window->OpenDataFolder(folder, kind == TDataFolderKind::dfECopy ? SDCard : FMData);
         return window;
     };
@@ -34,10 +40,10 @@ void InstallDocumentCommands(TQorSBMainForm &form, TConfig &config, IOperatorPro
 }
 
 TImportTargetFactory DocumentWindowFactory(TQorSBMainForm &form, TConfig &config, IOperatorPrompt &prompt,
-                                           TLogger *log)
+                                           TLogger *log, const TCheckServices &check)
 {
-    return [&form, &config, &prompt, log]() -> IImportTarget * {
-        TQorSBPrinoutsForm *window = CreateDocumentWindow(config, prompt, log);
+    return [&form, &config, &prompt, log, check]() -> IImportTarget * {
+        TQorSBPrinoutsForm *window = CreateDocumentWindow(config, prompt, log, check);
         form.AddChild(window);
         return window;
     };

@@ -137,7 +137,8 @@ int main(int argc, char **argv)
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
-        gui::InstallDocumentCommands(mainForm, config, prompt, &log);
+        const gui::TCheckServices checkServices{&fprinter, &prompt};
+        gui::InstallDocumentCommands(mainForm, config, prompt, &log, checkServices);
         {
             gui::TQorSBMainForm::THooks hooks = mainForm.hooks();
             gui::InstallPrintHooks(hooks);
@@ -145,11 +146,12 @@ int main(int argc, char **argv)
         }
         gui::InstallVerifyCommands(mainForm, fprinter, prompt);
         gui::InstallBurnCommands(mainForm, config, prompt);
-        importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log);
+        importTarget = gui::DocumentWindowFactory(mainForm, config, prompt, &log, checkServices);
         gui::InstallImportCommands(mainForm, {config, connection, flows, &prompt, importTarget, {}, {}}, log);
         gui::InstallAutoDownload(mainForm, {config, connection, flows, prompt, importTarget});
         if (!shotsDir.isEmpty()) {
             gui::TShotContext context{mainForm, config, prompt, &log, {}, {}};
+            context.connection = &connection;
             result = gui::MakeShotData(shotsHome.path(), context.eCopyFolder, context.fmFolder)
                          ? gui::TakeShots(QDir(shotsDir).absolutePath(), context)
                          : 1;

@@ -53,6 +53,7 @@ TPrintoutsFilesPage::TPrintoutsFilesPage(TQorSBPrinoutsForm &form) : m_form(form
     setObjectName(QStringLiteral("FilesTS"));
     auto *layout = new QVBoxLayout(this);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("FilesSplitter"));
 
     auto *listPanel = new QGroupBox(QStringLiteral(" Lista plików"), splitter);
     auto *listLayout = new QVBoxLayout(listPanel);

@@ -1,10 +1,13 @@
 #include "printoutsform.h"
 
 #include "devicejob.h"
+#include "previewform.h"
+#include "printcommands.h"
 #include "printoutsfilespage.h"
+#include "printoutsformhelp.h"
 #include "printoutsreportpage.h"
 #include "printoutssearchpage.h"
-#include "selectprintmodeform.h"
+#include "windowplacement.h"
 
 #include "analysis/dailyreportextractor.h"
 #include "common/errors.h"
@@ -17,9 +20,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -45,26 +47,22 @@ QString defaultSaveFileName(QWidget *parent, const QString &title, const QString
     return dialog.selectedFiles().first();
 }
 
-// A plain window of text lines, until the print preview shows them.
+// The print preview in the main window's frame, or a window of its own outside one.
 void defaultShowLines(QWidget *from, const QString &title, const QStringList &lines)
 {
-    auto *view = new QPlainTextEdit;
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setObjectName(QStringLiteral("LinesView"));
-    view->setReadOnly(true);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    view->setWindowTitle(title);
-    view->setPlainText(lines.join(QLatin1Char('\n')));
-    for (QWidget *w = from; w; w = w->parentWidget()) {
-        if (auto *main = qobject_cast<TQorSBMainForm *>(w)) {
-            main->AddChild(view);
-            return;
-        }
+    if (TQorSBMainForm *main = MainFormOf(from)) {
+        OpenPrintPreview(*main, lines, title);
+        return;
     }
-    view->resize(640, 480);
-    view->show();
+    TMyPreviewForm *preview = CreatePrintPreview(lines, title);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->resize(800, 900);
+    preview->show();
 }
+
+// Keys of the view state kept with the window's placement.
+const QString kTabKey = QStringLiteral("Tab");
+const QString kSplitterKey = QStringLiteral("Splitter.");
 
 } // namespace
 
@@ -96,10 +94,20 @@ TQorSBPrinoutsForm::TQorSBPrinoutsForm(TConfig &config, IOperatorPrompt &prompt,
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusLB"));
     layout->addWidget(m_status);
+    connect(m_filesPage, &TPrintoutsFilesPage::verifyRequested, this, &TQorSBPrinoutsForm::VerifyBTClick);
+    connect(m_searchPage, &TPrintoutsSearchPage::checkRequested, this, &TQorSBPrinoutsForm::CheckReceiptBTClick);
+    restoreViewState();
     updatePages();
 }
 
 TQorSBPrinoutsForm::~TQorSBPrinoutsForm() = default;
+
+void TQorSBPrinoutsForm::setCheckServices(const TCheckServices &services)
+{
+    m_check = services;
+    if (!m_check.prompt)
+        m_check.prompt = &m_prompt;
+}
 
 void TQorSBPrinoutsForm::setDialogs(TDocumentDialogs dialogs)
 {
@@ -259,7 +267,54 @@ void TQorSBPrinoutsForm::closeEvent(QCloseEvent *event)
         return;
     }
     // A read-only load ends on its own; its result dies with the window.
+    saveViewState();
     QWidget::closeEvent(event);
+}
+
+// The named splitters of the pages are kept; unnamed ones are a page's own business.
+void TQorSBPrinoutsForm::restoreViewState()
+{
+    const QString name = property(kPlacementNameProperty).toString();
+    const QVariant tab = ReadWindowState(name, kTabKey);
+    if (tab.isValid())
+        m_tabs->setCurrentIndex(qBound(0, tab.toInt(), m_tabs->count() - 1));
+    for (QSplitter *splitter : findChildren<QSplitter *>()) {
+        if (splitter->objectName().isEmpty())
+            continue;
+        const QVariant state = ReadWindowState(name, kSplitterKey + splitter->objectName());
+        if (state.isValid())
+            splitter->restoreState(state.toByteArray());
+    }
+}
+
+void TQorSBPrinoutsForm::saveViewState() const
+{
+    const QString name = property(kPlacementNameProperty).toString();
+    WriteWindowState(name, kTabKey, m_tabs->currentIndex());
+    for (const QSplitter *splitter : findChildren<QSplitter *>()) {
+        if (!splitter->objectName().isEmpty())
+            WriteWindowState(name, kSplitterKey + splitter->objectName(), splitter->saveState());
+    }
+}
+
+// ---------------------------------------------------------------- checks with the printer
+
+void TQorSBPrinoutsForm::VerifyBTClick()
+{
+    TQorSBMainForm *main = MainFormOf(this);
+    const int row = m_filesPage->currentRow();
+    if (!main || !m_check.printer || isBusy() || row < 0)
+        return;
+    RunFileVerification(*main, m_check, m_filesPage->model()->row(row).File);
+}
+
+QWidget *TQorSBPrinoutsForm::CheckReceiptBTClick()
+{
+    TQorSBMainForm *main = MainFormOf(this);
+    const TSearchResultRow *row = m_searchPage->currentResult();
+    if (!main || !m_check.printer || !row)
+        return nullptr;
+    return OpenReceiptCheck(*main, m_check, row->File, row->PrintoutNo);
 }
 
 // ---------------------------------------------------------------- printing and saving
@@ -277,13 +332,8 @@ QStringList TQorSBPrinoutsForm::GetPrintoutLines()
         const QString text = m_reportPage->reportText();
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
-    case pgSearch: {
-        TQorSBSelectPrintModeForm dialog(this);
-        const QPointer<TQorSBPrinoutsForm> self(this);
-        if (dialog.exec() != QDialog::Accepted || !self)
-            return {};
-        return dialog.GetPrintAll() ? m_searchPage->allResultLines() : m_searchPage->previewLines();
-    }
+    case pgSearch:
+        return m_searchPage->PrintLines();
     default:
         return {};
     }

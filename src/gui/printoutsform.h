@@ -12,6 +12,7 @@
 #include "importtarget.h"
 #include "mainform.h"
 #include "printable.h"
+#include "verifycommands.h"
 
 #include "document/sourcetypes.h"
 
@@ -43,8 +44,8 @@ struct TDocumentDialogs
     std::function<QString(QWidget *parent, const QString &title, const QString &filter, const QString &suffix)>
         saveFileName;
     std::function<bool(const QString &path)> openDocument;
-    // A window showing lines of text (the inventory's and search's printouts until the print
-    // preview takes them).
+    // The print preview of lines under a title (the search results, the inventory list): a
+    // child of the main window, or a window of its own outside one.
     std::function<void(QWidget *from, const QString &title, const QStringList &lines)> showLines;
 };
 
@@ -91,6 +92,14 @@ public:
     TLogger *log() { return m_log; }
     const TDocumentDialogs &dialogs() const { return m_dialogs; }
     void setDialogs(TDocumentDialogs dialogs);
+    // The printer and boxes of "Weryfikacja" and "Sprawdź"; without a printer both do nothing.
+    void setCheckServices(const TCheckServices &services);
+    const TCheckServices &checkServices() const { return m_check; }
+
+    // "Weryfikacja": the file of the current row, checked by the printer.
+    void VerifyBTClick();
+    // "Sprawdź": the receipt check window filled from the found document shown.
+    QWidget *CheckReceiptBTClick();
     // Runs work on the data set on a worker; `after` runs on the GUI thread when it ended
     // well. A failure is shown, and the pages show the data set as the work left it. Ignored
     // while something else runs.
@@ -115,12 +124,15 @@ private:
     void setBusy(bool busy);
     void refreshFromData();
     void updatePages();
+    void restoreViewState();
+    void saveViewState() const;
 
     TConfig &m_config;
     IOperatorPrompt &m_prompt;
     TLogger *m_log = nullptr;
     std::shared_ptr<TPrintoutsData> m_data;
     TDocumentDialogs m_dialogs;
+    TCheckServices m_check;
 
     QTabWidget *m_tabs = nullptr;
     TPrintoutsFilesPage *m_filesPage = nullptr;

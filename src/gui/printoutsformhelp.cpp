@@ -15,17 +15,22 @@ QFont PreviewFont()
     return courier;
 }
 
+TQorSBMainForm *MainFormOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *main = qobject_cast<TQorSBMainForm *>(w))
+            return main;
+    }
+    return nullptr;
+}
+
 void InstallDialogHelp(QDialog *dialog, const QString &keyword)
 {
     dialog->setProperty(kHelpKeywordProperty, keyword);
     auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
     QObject::connect(shortcut, &QShortcut::activated, dialog, [dialog]() {
-        for (QWidget *w = dialog->parentWidget(); w; w = w->parentWidget()) {
-            if (auto *main = qobject_cast<TQorSBMainForm *>(w)) {
-                main->ShowHelp(dialog->property(kHelpKeywordProperty).toString());
-                return;
-            }
-        }
+        if (TQorSBMainForm *main = MainFormOf(dialog->parentWidget()))
+            main->ShowHelp(dialog->property(kHelpKeywordProperty).toString());
     });
 }
 

@@ -13,6 +13,11 @@ class QWidget;
 
 namespace velmor::gui {
 
+class TQorSBMainForm;
+
+// The main window the widget sits in (through the MDI frame), or nullptr.
+TQorSBMainForm *MainFormOf(QWidget *widget);
+
 // The fixed-pitch font of the previews and the report view.
 QFont PreviewFont();
 

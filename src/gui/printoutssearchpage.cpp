@@ -6,6 +6,7 @@
 #include "printoutsformhelp.h"
 #include "printoutsreportpage.h"
 #include "selectinventorytypeform.h"
+#include "selectprintmodeform.h"
 
 #include "analysis/export.h"
 #include "common/errors.h"
@@ -164,6 +165,7 @@ TPrintoutsSearchPage::TPrintoutsSearchPage(TQorSBPrinoutsForm &form) : m_form(fo
     setObjectName(QStringLiteral("SearchTS"));
     auto *layout = new QHBoxLayout(this);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("SearchSplitter"));
     splitter->addWidget(buildCriteria());
     splitter->addWidget(buildResults());
     splitter->setStretchFactor(1, 1);
@@ -298,6 +300,7 @@ QWidget *TPrintoutsSearchPage::buildResults()
     m_rangeCaption->setObjectName(QStringLiteral("RangeCaptionLB"));
     layout->addWidget(m_rangeCaption);
     auto *splitter = new QSplitter(Qt::Vertical, panel);
+    splitter->setObjectName(QStringLiteral("ResultsSplitter"));
     m_model = new TSearchResultsModel(this);
     m_grid = new QTableView(splitter);
     m_grid->setObjectName(QStringLiteral("JvDBGrid2"));
@@ -528,9 +531,26 @@ QString TPrintoutsSearchPage::ReportTitle(const QString &fiscalNo) const
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QStringList TPrintoutsSearchPage::PrintLines()
+{
+    if (m_model->results().Rows().isEmpty())
+        return {};
+    TQorSBSelectPrintModeForm dialog(this);
+    const QPointer<TPrintoutsSearchPage> self(this);
+    if (dialog.exec() != QDialog::Accepted || !self)
+        return {};
+    return dialog.GetPrintAll() ? allResultLines() : previewLines();
+}
+
+const TSearchResultRow *TPrintoutsSearchPage::currentResult() const
+{
+    const QModelIndex index = m_grid->currentIndex();
+    return index.isValid() && !m_preview->document()->isEmpty() ? &m_model->row(index.row()) : nullptr;
+}
+
 void TPrintoutsSearchPage::PrintBTClick()
 {
-    const QStringList lines = allResultLines();
+    const QStringList lines = PrintLines();
     if (!lines.isEmpty())
         m_form.dialogs().showLines(this, ReportTitle(QString::fromLatin1(m_form.data().FiscalNo())), lines);
 }

@@ -80,6 +80,11 @@ public:
     // The lines of the document shown, and of every document found (one per printout).
     QStringList previewLines() const;
     QStringList allResultLines() const;
+    // The lines to print: asks "Aktualny dokument" or "Wszystkie dokumenty"; empty when
+    // cancelled or nothing was found.
+    QStringList PrintLines();
+    // The result row shown in the preview, nullptr without one.
+    const TSearchResultRow *currentResult() const;
     // "Wyniki wyszukiwania (...)" and the criteria set.
     QString ReportTitle(const QString &fiscalNo) const;
 

@@ -576,6 +576,9 @@ void TQorSBSelectSourceForm::Execute()
                 data.OnProgress = nullptr;
             }
         } detach{data};
+        // The taximeter talks over the printer's link, which a cash register's run closes.
+        if (choices.Device == TImportDevice::Taximeter)
+            connection.OpenPort(portName, true);
         RunImport(choices, data, [&](bool forPrinter) { connection.OpenPort(portName, forPrinter); });
     });
     TDownloadFlows &flows = m_services.flows;

@@ -1,18 +1,28 @@
 #include "shots.h"
 
+#include "burnform.h"
 #include "devicejob.h"
 #include "documentcommands.h"
 #include "mainform.h"
+#include "previewform.h"
+#include "printcommands.h"
 #include "printoutsfilespage.h"
 #include "printoutsform.h"
 #include "printoutsreportpage.h"
 #include "printoutssearchpage.h"
+#include "receiptform.h"
 #include "selectinventorytypeform.h"
 #include "selectprintmodeform.h"
+#include "selectsourceform.h"
+#include "settingsform.h"
+#include "verifycommands.h"
+
+#include "analysis/search.h"
 
 #include "archive/fmrecord.h"
 #include "document/printoutstable.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +31,7 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -59,6 +70,113 @@ bool documentLoaded(TShotContext &c)
            !w->filesPage()->previewText().isEmpty();
 }
 
+// The first document of the generated copy's first daily file: a receipt under a header with
+// a logo. Its printout runs from the line after the file's header to the document's last.
+TSearchResultRow firstDocument(const TShotContext &c, QStringList *lines = nullptr)
+{
+    const QString file = c.eCopyFolder + QStringLiteral("/0001/0001.txt");
+    TSearchResults results;
+    TReceiptSearch().Run({file}, BuildSearchRec(TSearchCriteria()), results);
+    const TSearchResultRow row = results.Rows().value(0);
+    if (lines) {
+        const QStringList document = TDocumentTextReader().View(row).Lines;
+        const QStringList printout = DocumentPreviewLines(file);
+        // The file's header ends with its last signature line.
+        qsizetype start = 0;
+        while (start < printout.size() && !printout[start].startsWith(QStringLiteral("Podpis NP:")))
+            ++start;
+        const qsizetype end = document.isEmpty() ? -1 : printout.indexOf(document.last());
+        *lines = end > start ? printout.mid(start + 1, end - start) : document;
+    }
+    return row;
+}
+
+// A print preview in the main window's frame; ready once its pages are laid out.
+QWidget *openPreview(TShotContext &c, const QStringList &lines, const QString &title)
+{
+    OpenPrintPreview(c.mainForm, lines, title);
+    return &c.mainForm;
+}
+
+bool previewReady(TShotContext &c, QWidget *)
+{
+    QMdiSubWindow *sub = c.mainForm.mdiArea()->currentSubWindow();
+    auto *preview = sub ? qobject_cast<TMyPreviewForm *>(sub->widget()) : nullptr;
+    return preview && preview->pageCount() > 0;
+}
+
+// The import wizard opened by "Import", taken forward to the page with the choices given.
+QWidget *wizardAt(TShotContext &c, const char *device, int page, const char *range = nullptr)
+{
+    c.mainForm.hooks().import(c.mainForm);
+    auto *wizard = c.mainForm.findChild<TQorSBSelectSourceForm *>();
+    if (!wizard)
+        return &c.mainForm;
+    wizard->findChild<QAbstractButton *>(QString::fromLatin1(device))->click();
+    for (int guard = 0; guard < 10 && wizard->currentId() != page; ++guard) {
+        if (range && wizard->currentId() == TQorSBSelectSourceForm::pgRange)
+            wizard->findChild<QAbstractButton *>(QString::fromLatin1(range))->click();
+        wizard->next();
+    }
+    return wizard;
+}
+
+// The settings dialog, not modal here, on one of its categories.
+QWidget *settingsAt(TShotContext &c, int category)
+{
+    if (!c.connection || !c.log)
+        return &c.mainForm;
+    auto *dialog = new TQorSBSettingsForm(c.config, *c.connection, *c.log, c.prompt, &c.mainForm);
+    dialog->FillControls();
+    dialog->findChild<QListWidget *>()->setCurrentRow(category);
+    return dialog;
+}
+
+void deleteDialog(TShotContext &c, QWidget *w)
+{
+    if (w != &c.mainForm)
+        delete w;
+}
+
+QList<TShot> wizardShots()
+{
+    using W = TQorSBSelectSourceForm;
+    const struct
+    {
+        const char *name, *device;
+        int page;
+        const char *range;
+    } pages[] = {
+        {"wizard_device", "devicePrinter", W::pgDeviceType, nullptr},
+        {"wizard_data", "devicePrinter", W::pgDataType, nullptr},
+        {"wizard_unique_no", "devicePrinter", W::pgUniqueNo, nullptr},
+        {"wizard_range", "devicePrinter", W::pgRange, nullptr},
+        {"wizard_dates", "devicePrinter", W::pgDates, "rangeByDates"},
+        {"wizard_numbers", "devicePrinter", W::pgNumbers, "rangeByNumbers"},
+        {"wizard_card_folder", "deviceCardReader", W::pgCardFolder, nullptr},
+    };
+    QList<TShot> shots;
+    for (const auto &p : pages)
+        shots.append({QString::fromLatin1(p.name),
+                      [p](TShotContext &c) { return wizardAt(c, p.device, p.page, p.range); },
+                      [p](TShotContext &, QWidget *w) {
+                          auto *wizard = qobject_cast<TQorSBSelectSourceForm *>(w);
+                          return wizard && wizard->currentId() == p.page;
+                      },
+                      deleteDialog});
+    return shots;
+}
+
+QList<TShot> settingsShots()
+{
+    QList<TShot> shots;
+    const QStringList categories = TQorSBSettingsForm::Categories();
+    for (int i = 0; i < categories.size(); ++i)
+        shots.append({QStringLiteral("settings_%1").arg(i + 1), [i](TShotContext &c) { return settingsAt(c, i); },
+                      [](TShotContext &c, QWidget *w) { return w != &c.mainForm; }, deleteDialog});
+    return shots;
+}
+
 QList<TShot> makeTable()
 {
     // The search picture keeps the window of the file list before it.
@@ -68,7 +186,7 @@ QList<TShot> makeTable()
         for (QMdiSubWindow *sub : c.mainForm.mdiArea()->subWindowList())
             sub->close();
     };
-    return {
+    QList<TShot> table{
         {QStringLiteral("main_window"), mainWindow, always, {}},
         {QStringLiteral("document_files"),
          [](TShotContext &c) -> QWidget * {
@@ -109,7 +227,38 @@ QList<TShot> makeTable()
              return w && !w->isBusy() && w->tabs()->currentIndex() == 1 &&
                     w->reportPage()->reportText().contains(QStringLiteral("RAPORT FISKALNY OKRESOWY"));
          },
+         {}},
+        {QStringLiteral("preview_report"),
+         [](TShotContext &c) -> QWidget * {
+             TQorSBPrinoutsForm *w = documentOf(c);
+             return openPreview(c, w->GetPrintoutLines(), w->GetReportTitle());
+         },
+         previewReady, closeDocuments},
+        {QStringLiteral("preview_receipt"),
+         [](TShotContext &c) -> QWidget * {
+             QStringList lines;
+             firstDocument(c, &lines);
+             return openPreview(c, lines, QStringLiteral("Paragon nr 1 (ABC12345678)"));
+         },
+         previewReady, closeDocuments},
+        {QStringLiteral("receipt_check"),
+         [](TShotContext &c) -> QWidget * {
+             const TSearchResultRow row = firstDocument(c);
+             OpenReceiptCheck(c.mainForm, {nullptr, &c.prompt}, row.File, row.PrintoutNo);
+             return &c.mainForm;
+         },
+         [](TShotContext &c, QWidget *) {
+             QMdiSubWindow *sub = c.mainForm.mdiArea()->currentSubWindow();
+             return sub && qobject_cast<TQorSBReceiptForm *>(sub->widget());
+         },
          closeDocuments},
+        {QStringLiteral("burn"),
+         [](TShotContext &c) -> QWidget * {
+             c.mainForm.hooks().burn(c.mainForm);
+             QWidget *burn = c.mainForm.findChild<TQorSBBurnForm *>();
+             return burn ? burn : &c.mainForm;
+         },
+         [](TShotContext &c, QWidget *w) { return w != &c.mainForm; }, deleteDialog},
         {QStringLiteral("select_print_mode"),
          [](TShotContext &c) -> QWidget * { return new TQorSBSelectPrintModeForm(&c.mainForm); }, always,
          [](TShotContext &, QWidget *w) { delete w; }},
@@ -117,6 +266,7 @@ QList<TShot> makeTable()
          [](TShotContext &c) -> QWidget * { return new TQorSBSelectInventoryTypeForms(&c.mainForm); }, always,
          [](TShotContext &, QWidget *w) { delete w; }},
     };
+    return table + wizardShots() + settingsShots();
 }
 
 // Lets the event loop run until the test holds or the time is up.

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace velmor {
 class IOperatorPrompt;
+class TConnection;
 class TConfig;
 class TLogger;
 } // namespace velmor
@@ -27,6 +28,7 @@ struct TShotContext
     TLogger *log;
     QString eCopyFolder; // generated electronic copy, named after its unique number
     QString fmFolder;    // the matching fiscal-memory folder
+    TConnection *connection = nullptr; // for the settings dialog's pictures (left out without it)
 };
 
 struct TShot

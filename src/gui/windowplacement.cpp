@@ -58,6 +58,20 @@ void WritePlacement(const QString &windowName, const TWindowPlacement &placement
     settings.setValue(QStringLiteral("Minimized"), placement.minimized);
 }
 
+QVariant ReadWindowState(const QString &windowName, const QString &key)
+{
+    QSettings settings = PlacementSettings();
+    settings.beginGroup(windowName);
+    return settings.value(key);
+}
+
+void WriteWindowState(const QString &windowName, const QString &key, const QVariant &value)
+{
+    QSettings settings = PlacementSettings();
+    settings.beginGroup(windowName);
+    settings.setValue(key, value);
+}
+
 QRect FitInto(const QRect &rect, const QRect &bounds)
 {
     if (!bounds.isValid())

@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -24,6 +25,11 @@ void WritePlacement(const QString &windowName, const TWindowPlacement &placement
 // kept on the available screen or inside the parent area; false when none is stored.
 bool RestorePlacement(QWidget *window, const QString &windowName);
 void SavePlacement(const QWidget *window, const QString &windowName);
+
+// Other state of a window (current tab, splitters) kept beside its placement; an invalid
+// QVariant when none is stored.
+QVariant ReadWindowState(const QString &windowName, const QString &key);
+void WriteWindowState(const QString &windowName, const QString &key, const QVariant &value);
 
 // Moves the rectangle into the bounds (shrinking it when it is larger).
 QRect FitInto(const QRect &rect, const QRect &bounds);

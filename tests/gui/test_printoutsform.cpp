@@ -10,12 +10,16 @@
 #include "printoutsform.h"
 #include "printoutsreportpage.h"
 #include "printoutssearchpage.h"
+#include "previewform.h"
+#include "receiptform.h"
 #include "selectinventorytypeform.h"
 #include "selectprintmodeform.h"
 #include "shots.h"
 
 #include "analysis/export.h"
+#include "common/logger.h"
 #include "common/prompt.h"
+#include "printer/fprinter.h"
 #include "config/config.h"
 #include "document/printoutsdata.h"
 #include "document/printoutstable.h"
@@ -25,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -40,11 +45,13 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace velmor;
@@ -353,6 +360,9 @@ TEST_F(PrintoutsFormTest, ChoiceDialogsHaveTheirTextsAndDefaults)
     // Cancelling the print-mode question on the search page prints nothing.
     open(Generated().eCopy, SDCard);
     form->tabs()->setCurrentIndex(2);
+    form->searchPage()->searchText()->setText(QStringLiteral("Kawa"));
+    form->searchPage()->SearchBTClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searchPage()->searching(); }, kWaitMs));
     QTimer::singleShot(0, form.get(), [] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
@@ -370,6 +380,8 @@ struct DocumentCommandsTest : ::testing::Test
     TRecordingCashRegister cash{journal};
     TConnection connection{config, printer, cash};
     ScriptedPrompt prompt;
+    TLogger log;
+    TFPrinter fprinter{log, prompt, {}, TFPrinterConfig::from(config)}; // never connected here
     std::unique_ptr<TQorSBMainForm> main;
     QString folderAnswer;
 
@@ -380,8 +392,52 @@ struct DocumentCommandsTest : ::testing::Test
         TQorSBMainForm::TDialogs dialogs;
         dialogs.existingDirectory = [this](QWidget *, const QString &, const QString &) { return folderAnswer; };
         main->setDialogs(dialogs);
-        InstallDocumentCommands(*main, config, prompt, nullptr);
+        InstallDocumentCommands(*main, config, prompt, nullptr, {&fprinter, &prompt});
+        main->resize(1200, 800);
         main->show();
+    }
+
+    template <typename T>
+    QList<T *> children() const
+    {
+        QList<T *> found;
+        for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+            if (auto *w = qobject_cast<T *>(sub->widget()))
+                found << w;
+        return found;
+    }
+
+    // The electronic copy in a document window of the frame, searched for "Kawa".
+    TQorSBPrinoutsForm *searchedWindow()
+    {
+        if (!main->OpenDataFolder(Generated().eCopy, TDataFolderKind::dfECopy))
+            return nullptr;
+        TQorSBPrinoutsForm *window = children<TQorSBPrinoutsForm>().value(0);
+        if (!window || !QTest::qWaitFor([&] { return !window->isBusy(); }, kWaitMs))
+            return nullptr;
+        window->tabs()->setCurrentIndex(2);
+        TPrintoutsSearchPage *page = window->searchPage();
+        page->searchText()->setText(QStringLiteral("Kawa"));
+        page->SearchBTClick();
+        if (!QTest::qWaitFor([&] { return !page->searching() && page->hitLine() >= 0; }, kWaitMs))
+            return nullptr;
+        return window;
+    }
+
+    // Answers the next modal question of the given kind, when it comes, with `choose`, then OK.
+    template <typename Dialog>
+    void answerNext(std::function<void(Dialog &)> choose)
+    {
+        auto *poll = new QTimer(main.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, choose] {
+            if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+                poll->deleteLater();
+                poll->stop();
+                choose(*dialog);
+                dialog->accept();
+            }
+        });
+        poll->start(20);
     }
 
     int documentWindows() const
@@ -426,4 +482,110 @@ TEST_F(DocumentCommandsTest, FolderCommandsOpenADocumentWindowOrRefuseTheOtherKi
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, kWaitMs));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Rekordy pamięci fiskalnej - ABC12345678"));
     EXPECT_EQ(window->property(kHelpKeywordProperty).toString(), QStringLiteral("Generowanie raportów"));
+}
+
+TEST_F(DocumentCommandsTest, CheckOnAFoundReceiptOpensTheReceiptCheckWindowFilledFromIt)
+{
+    TQorSBPrinoutsForm *window = searchedWindow();
+    ASSERT_TRUE(window);
+    TPrintoutsSearchPage *page = window->searchPage();
+    ASSERT_TRUE(page->checkButton()->isEnabled());
+    const TSearchResultRow shown = *page->currentResult();
+    page->checkButton()->click();
+
+    const QList<TQorSBReceiptForm *> checks = children<TQorSBReceiptForm>();
+    ASSERT_EQ(checks.size(), 1) << qPrintable(prompt.texts().join('|'));
+    const TReceiptCheckInput in = checks.first()->Input();
+    EXPECT_EQ(in.uniqueNo, QStringLiteral("ABC12345678"));
+    EXPECT_FALSE(in.controlNo.isEmpty());
+    // The control number and the goods are those of the document in the search preview.
+    const QString previewText = page->preview()->toPlainText();
+    EXPECT_TRUE(previewText.contains(in.controlNo)) << qPrintable(in.controlNo);
+    QString goods = in.text;
+    for (const auto &row : in.rows)
+        goods += row.first + QLatin1Char('\n');
+    EXPECT_TRUE(goods.contains(QStringLiteral("Kawa"), Qt::CaseInsensitive)) << qPrintable(goods);
+    EXPECT_EQ(checks.first()->VerificationLabel->text(), QStringLiteral("(niezweryfikowany)"));
+    EXPECT_EQ(shown.File, page->currentResult()->File);
+    EXPECT_TRUE(prompt.texts().isEmpty()) << qPrintable(prompt.texts().join('|'));
+}
+
+TEST_F(DocumentCommandsTest, PrintOnTheSearchPageOpensThePreviewOfTheChosenDocuments)
+{
+    TQorSBPrinoutsForm *window = searchedWindow();
+    ASSERT_TRUE(window);
+    TPrintoutsSearchPage *page = window->searchPage();
+    const QString title = page->ReportTitle(QStringLiteral("ABC12345678"));
+    const struct Case
+    {
+        bool current;
+        QStringList lines;
+    } cases[] = {{true, page->previewLines()}, {false, page->allResultLines()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current ? "Aktualny dokument" : "Wszystkie dokumenty");
+        answerNext<TQorSBSelectPrintModeForm>([&c](TQorSBSelectPrintModeForm &d) {
+            (c.current ? d.currentButton() : d.allButton())->setChecked(true);
+        });
+        page->printButton()->click();
+        TMyPreviewForm *preview = children<TMyPreviewForm>().value(0);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->reportTitle(), title);
+        // The preview holds the chosen lines (copy titles and pictures aside).
+        const QStringList shown = preview->job().Lines;
+        ASSERT_FALSE(c.lines.isEmpty());
+        EXPECT_GE(shown.size(), c.lines.size() * 9 / 10);
+        EXPECT_TRUE(shown.contains(c.lines.last()));
+        preview->parentWidget()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return children<TMyPreviewForm>().isEmpty(); }, kWaitMs));
+    }
+    // "Wszystkie dokumenty": every found printout once, each followed by an empty line.
+    EXPECT_LT(page->previewLines().size(), page->allResultLines().size());
+}
+
+TEST_F(DocumentCommandsTest, InventoryPrintOpensTheGoodsListPreview)
+{
+    TQorSBPrinoutsForm *window = searchedWindow();
+    ASSERT_TRUE(window);
+    TPrintoutsSearchPage *page = window->searchPage();
+    QSignalSpy done(page, &TPrintoutsSearchPage::operationFinished);
+    answerNext<TQorSBSelectInventoryTypeForms>([](TQorSBSelectInventoryTypeForms &) {}); // "Wydruk"
+    page->inventoryButton()->click();
+    ASSERT_TRUE(done.wait(kWaitMs));
+    TMyPreviewForm *preview = children<TMyPreviewForm>().value(0);
+    ASSERT_TRUE(preview) << qPrintable(prompt.texts().join('|'));
+    EXPECT_EQ(preview->reportTitle(), QStringLiteral("Lista Towarów"));
+    const QStringList lines = preview->job().Lines;
+    ASSERT_GE(lines.size(), 3);
+    // The goods of the receipts holding "Kawa", coffee among them.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("Kawa"), Qt::CaseInsensitive) && line.contains(QStringLiteral("I: "));
+    })) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.at(lines.size() - 2), QString(58, QLatin1Char('-')));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Suma sprzedaży: ")));
+}
+
+TEST_F(DocumentCommandsTest, TabAndSplittersComeBackInTheNextWindow)
+{
+    ASSERT_TRUE(main->OpenDataFolder(Generated().eCopy, TDataFolderKind::dfECopy));
+    TQorSBPrinoutsForm *window = children<TQorSBPrinoutsForm>().value(0);
+    ASSERT_TRUE(window && QTest::qWaitFor([&] { return !window->isBusy(); }, kWaitMs));
+    window->tabs()->setCurrentIndex(2);
+    auto *splitter = window->findChild<QSplitter *>(QStringLiteral("FilesSplitter"));
+    ASSERT_TRUE(splitter);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({total / 5, total - total / 5});
+    window->parentWidget()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return children<TQorSBPrinoutsForm>().isEmpty(); }, kWaitMs));
+
+    ASSERT_TRUE(main->OpenDataFolder(Generated().eCopy, TDataFolderKind::dfECopy));
+    TQorSBPrinoutsForm *again = children<TQorSBPrinoutsForm>().value(0);
+    ASSERT_TRUE(again && QTest::qWaitFor([&] { return !again->isBusy(); }, kWaitMs));
+    EXPECT_EQ(again->tabs()->currentIndex(), 2);
+    // The same share of the width (the new window may be sized otherwise).
+    const QList<int> sizes = again->findChild<QSplitter *>(QStringLiteral("FilesSplitter"))->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.2, 0.02);
+    // Later windows of the suite start on "Pliki" again.
+    again->tabs()->setCurrentIndex(0);
+    again->parentWidget()->close();
 }
