@@ -81,14 +81,15 @@ QString DefaultSaveFileName(QWidget *parent, const TSaveFilter &filter)
     return dialog.selectedFiles().constFirst();
 }
 
-// Stores a child window's placement when it closes.
+// Stores a child window's placement when it closes; a window kept out of sight (the
+// automatic download's) leaves the operator's placement alone.
 class TChildPlacementKeeper : public QObject
 {
 public:
     TChildPlacementKeeper(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Close)
+        if (event->type() == QEvent::Close && static_cast<QWidget *>(watched)->isVisible())
             SavePlacement(static_cast<QWidget *>(watched), m_name);
         return false;
     }

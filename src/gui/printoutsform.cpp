@@ -266,8 +266,10 @@ void TQorSBPrinoutsForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // A read-only load ends on its own; its result dies with the window.
-    saveViewState();
+    // A read-only load ends on its own; its result dies with the window. A window the
+    // operator never saw (the automatic download's) keeps nobody's layout.
+    if (isVisible())
+        saveViewState();
     QWidget::closeEvent(event);
 }
 
