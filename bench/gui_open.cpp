@@ -1,7 +1,8 @@
 // The document window over big data sets: the time from opening a 2,143-file electronic-copy
 // folder, and the matching fiscal-memory folder, until the grid is filled; and the longest
 // stall of the GUI event loop while a 2 MB electronic copy downloads from the simulated
-// printer into the window on a worker. Goals: each open under 0.5 s, no stall above 50 ms.
+// printer into the window on a worker. Goals: each open under 0.5 s, no stall above 50 ms
+// (the open's stall is printed too: the window must not freeze while a folder loads).
 //
 //   gui_open [--reports N]   (default 2143)
 #include "generator/generator.h"
@@ -10,6 +11,7 @@
 #include "devicejob.h"
 #include "printoutsfilespage.h"
 #include "printoutsform.h"
+#include "printoutsreportpage.h"
 #include "shots.h"
 
 #include "common/logger.h"
@@ -77,9 +79,12 @@ void timeOpen(TConfig &config, IOperatorPrompt &prompt, const QString &folder, T
     if (!QTest::qWaitFor([&] { return !form.isBusy(); }, 600000))
         std::fprintf(stderr, "%s still loading after 10 minutes\n", label);
     const qint64 ms = clock.elapsed();
-    std::printf("%-26s %5d rows in %6lld ms (goal 500 ms), longest stall %lld ms\n", label,
-                form.filesPage()->model()->rowCount(), static_cast<long long>(ms),
-                static_cast<long long>(stalls.stop()));
+    // The periodic report's view takes a long report in slices after the grid is filled.
+    QTest::qWaitFor([&] { return !form.reportPage()->filling(); }, 600000);
+    const qint64 report = clock.elapsed();
+    std::printf("%-26s %5d rows in %6lld ms (goal 500 ms), report shown in %lld ms, longest stall %lld ms\n",
+                label, form.filesPage()->model()->rowCount(), static_cast<long long>(ms),
+                static_cast<long long>(report), static_cast<long long>(stalls.stop()));
     std::fflush(stdout);
 }
 
@@ -166,7 +171,9 @@ int main(int argc, char **argv)
     TLogger log;
     ScriptedPrompt prompt;
     timeOpen(config, prompt, eCopy, SDCard, "electronic-copy folder:");
+    // The first open writes the daily report files the folder lacks; a reopen finds them.
     timeOpen(config, prompt, fm, FMData, "fiscal-memory folder:");
+    timeOpen(config, prompt, fm, FMData, "fiscal-memory reopened:");
     timeDownload(config, prompt, log);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "previewform.h"
 #include "printable.h"
 #include "printcommands.h"
+#include "reportpageview.h"
 
 #include "common/prompt.h"
 #include "config/config.h"
@@ -21,7 +22,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -254,6 +254,10 @@ TEST(PreviewForm, LayoutByFirstLineAndALongListPreviewsQuickly)
     EXPECT_EQ(preview->pageCount(), 1 + (40000 - 144 + 155) / 156);
     // Generous for sanitizer builds on a busy machine; a frozen window takes far longer.
     EXPECT_LT(timer.elapsed(), 20000);
+    // Pages far from the first are painted when they come into view, found lines too.
+    EXPECT_TRUE(preview->FindText(QStringLiteral("39999 pozycja")));
+    EXPECT_EQ(preview->currentPage(), preview->pageCount());
+    EXPECT_FALSE(preview->grab().isNull());
 }
 
 TEST(PreviewForm, PdfHoldsTheLinesAndTheLogoAsAPicture)
