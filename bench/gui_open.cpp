@@ -13,6 +13,7 @@
 #include "printoutsform.h"
 #include "printoutsreportpage.h"
 #include "shots.h"
+#include "stallmeter.h"
 
 #include "common/logger.h"
 #include "common/prompt.h"
@@ -37,35 +38,6 @@ using namespace velmor::sim;
 
 namespace {
 
-// The longest gap between ticks of a 5 ms timer while it runs.
-class TStallMeter
-{
-public:
-    explicit TStallMeter(QObject *context)
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, context, [this]() {
-            m_longest = qMax(m_longest, m_clock.restart());
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
 void timeOpen(TConfig &config, IOperatorPrompt &prompt, const QString &folder, TSourceTypes source, const char *label)
 {
     TQorSBPrinoutsForm form(config, prompt);
@@ -80,7 +52,8 @@ void timeOpen(TConfig &config, IOperatorPrompt &prompt, const QString &folder, T
         std::fprintf(stderr, "%s still loading after 10 minutes\n", label);
     const qint64 ms = clock.elapsed();
     // The periodic report's view takes a long report in slices after the grid is filled.
-    QTest::qWaitFor([&] { return !form.reportPage()->filling(); }, 600000);
+    if (!QTest::qWaitFor([&] { return !form.reportPage()->filling(); }, 600000))
+        std::fprintf(stderr, "%s report still filling after 10 minutes\n", label);
     const qint64 report = clock.elapsed();
     std::printf("%-26s %5d rows in %6lld ms (goal 500 ms), report shown in %lld ms, longest stall %lld ms\n",
                 label, form.filesPage()->model()->rowCount(), static_cast<long long>(ms),

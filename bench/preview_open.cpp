@@ -6,45 +6,18 @@
 //   preview_open [--lines N]   (default 40000)
 #include "previewform.h"
 #include "printcommands.h"
+#include "stallmeter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 using namespace velmor::gui;
 
 namespace {
-
-// The longest gap between ticks of a 5 ms timer while it runs.
-class TStallMeter
-{
-public:
-    TStallMeter()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this]() { m_longest = qMax(m_longest, m_clock.restart()); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 QStringList longList(int count)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The print preview window: a child of the main window showing a text report laid out in
-// pages (painted as they come into view, so a long report opens at once), with a Polish tool bar to page through, zoom, find a text, print, save and open a
-// prepared report (".fp3"), export to PDF and set up the page. Several can be open.
+// pages, with a Polish tool bar to page through, zoom, find a text, print, save and open a
+// prepared report (".fp3"), export to PDF and set up the page. Several can be open. Pages
+// are painted as they come into view (TReportPageView), so a long report opens at once.
 
 #include "reportprint.h"
 

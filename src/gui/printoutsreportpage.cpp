@@ -137,7 +137,6 @@ void TPrintoutsReportPage::ShowText(const QString &text)
     if (text != m_text) {
         m_text = text;
         m_filled = 0;
-        m_memo->clear();
         fillSlice();
         updateSaveButton();
     }

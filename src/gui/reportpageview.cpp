@@ -40,11 +40,7 @@ void TReportPageView::updatePreview()
     m_renderer = std::make_unique<print::TReportRenderer>(m_job, print::PageSizeMm(m_printer), &m_printer);
     m_currentPage = std::clamp(m_currentPage, 1, std::max(1, pageCount()));
     applyFit();
-    dropImages();
-    updateScrollBars();
-    scrollToPage(m_currentPage);
-    viewport()->update();
-    Q_EMIT previewChanged();
+    repaintPages();
 }
 
 void TReportPageView::setHighlightLine(qsizetype line)
@@ -77,6 +73,11 @@ void TReportPageView::setCurrentPage(int page)
 void TReportPageView::setZoomFactor(double factor)
 {
     m_zoom = std::max(kMinZoom, factor);
+    repaintPages();
+}
+
+void TReportPageView::repaintPages()
+{
     dropImages();
     updateScrollBars();
     scrollToPage(m_currentPage);

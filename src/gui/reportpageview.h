@@ -64,6 +64,8 @@ private:
     void updateScrollBars();
     void scrollToPage(int page);
     void dropImages();
+    // After a new layout or zoom: pages painted afresh, the page shown kept in view.
+    void repaintPages();
     const QImage &pageImage(int index, QSize size);
 
     QPrinter &m_printer;
