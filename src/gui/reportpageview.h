@@ -39,6 +39,8 @@ public:
     void setCurrentPage(int page);
     // The page (from 0) holding the line; -1 for a line not laid out.
     int pageOfLine(qsizetype line) const;
+    // Pages painted and kept since the last paint: those in sight, never the whole report.
+    int paintedPages() const { return int(m_images.size()); }
 
     // 1 shows the paper at its size on the screen.
     double zoomFactor() const { return m_zoom; }
