@@ -94,19 +94,19 @@ void TReportPageView::setZoomMode(TZoomMode mode)
     setZoomFactor(m_zoom);
 }
 
-QSizeF TReportPageView::pageSizePx() const
+QSize TReportPageView::pageSizePx() const
 {
     if (!m_renderer)
-        return QSizeF();
+        return QSize();
     // Whole dots an inch, as the page image is painted at (an image keeps its resolution so).
     const double dpi = std::max(1L, std::lround(logicalDpiX() * m_zoom));
     const TPageFormat &f = m_renderer->format();
-    return QSizeF(f.PageWidth / 25.4 * dpi, f.PageHeight / 25.4 * dpi);
+    return QSizeF(f.PageWidth / 25.4 * dpi, f.PageHeight / 25.4 * dpi).toSize();
 }
 
 int TReportPageView::pageTop(int index) const
 {
-    return kGap + index * (int(pageSizePx().height()) + kGap);
+    return kGap + index * (pageSizePx().height() + kGap);
 }
 
 void TReportPageView::applyFit()
@@ -125,8 +125,8 @@ void TReportPageView::applyFit()
 
 void TReportPageView::updateScrollBars()
 {
-    const QSizeF page = pageSizePx();
-    const int contentWidth = int(page.width()) + 2 * kGap + kShadow;
+    const QSize page = pageSizePx();
+    const int contentWidth = page.width() + 2 * kGap + kShadow;
     const int contentHeight = pageTop(pageCount()) + kShadow;
     const QSize view = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, contentWidth - view.width()));
@@ -173,7 +173,7 @@ void TReportPageView::paintEvent(QPaintEvent *)
     if (!m_renderer || pageCount() == 0)
         return;
     QPainter painter(viewport());
-    const QSize size = pageSizePx().toSize();
+    const QSize size = pageSizePx();
     const QSize view = viewport()->size();
     const int contentWidth = size.width() + 2 * kGap + kShadow;
     const int left = contentWidth <= view.width() ? (view.width() - size.width()) / 2 : kGap - horizontalScrollBar()->value();
@@ -213,7 +213,7 @@ void TReportPageView::scrollContentsBy(int, int)
     if (m_scrolling || pageCount() == 0)
         return;
     // Scrolled by the operator: the page shown is the one in the middle of the view.
-    const int step = int(pageSizePx().height()) + kGap;
+    const int step = pageSizePx().height() + kGap;
     const int middle = verticalScrollBar()->value() + viewport()->height() / 2;
     const int page = std::clamp(middle / std::max(1, step) + 1, 1, pageCount());
     if (page != m_currentPage) {

@@ -60,7 +60,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    QSizeF pageSizePx() const;
+    // A page in whole pixels at the zoom shown; every position is reckoned from it.
+    QSize pageSizePx() const;
     int pageTop(int index) const;
     void applyFit();
     void updateScrollBars();
