@@ -1,7 +1,8 @@
 // The document window over big data sets: the time from opening a 2,143-file electronic-copy
 // folder, and the matching fiscal-memory folder, until the grid is filled; and the longest
 // stall of the GUI event loop while a 2 MB electronic copy downloads from the simulated
-// printer into the window on a worker. Goals: each open under 0.5 s, no stall above 50 ms.
+// printer into the window on a worker. Goals: each open under 0.5 s, no stall above 50 ms
+// (the open's stall is printed too: the window must not freeze while a folder loads).
 //
 //   gui_open [--reports N]   (default 2143)
 #include "generator/generator.h"
@@ -10,7 +11,9 @@
 #include "devicejob.h"
 #include "printoutsfilespage.h"
 #include "printoutsform.h"
+#include "printoutsreportpage.h"
 #include "shots.h"
+#include "stallmeter.h"
 
 #include "common/logger.h"
 #include "common/prompt.h"
@@ -35,35 +38,6 @@ using namespace velmor::sim;
 
 namespace {
 
-// The longest gap between ticks of a 5 ms timer while it runs.
-class TStallMeter
-{
-public:
-    explicit TStallMeter(QObject *context)
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, context, [this]() {
-            m_longest = qMax(m_longest, m_clock.restart());
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
 void timeOpen(TConfig &config, IOperatorPrompt &prompt, const QString &folder, TSourceTypes source, const char *label)
 {
     TQorSBPrinoutsForm form(config, prompt);
@@ -77,9 +51,13 @@ void timeOpen(TConfig &config, IOperatorPrompt &prompt, const QString &folder, T
     if (!QTest::qWaitFor([&] { return !form.isBusy(); }, 600000))
         std::fprintf(stderr, "%s still loading after 10 minutes\n", label);
     const qint64 ms = clock.elapsed();
-    std::printf("%-26s %5d rows in %6lld ms (goal 500 ms), longest stall %lld ms\n", label,
-                form.filesPage()->model()->rowCount(), static_cast<long long>(ms),
-                static_cast<long long>(stalls.stop()));
+    // The periodic report's view takes a long report in slices after the grid is filled.
+    if (!QTest::qWaitFor([&] { return !form.reportPage()->filling(); }, 600000))
+        std::fprintf(stderr, "%s report still filling after 10 minutes\n", label);
+    const qint64 report = clock.elapsed();
+    std::printf("%-26s %5d rows in %6lld ms (goal 500 ms), report shown in %lld ms, longest stall %lld ms\n",
+                label, form.filesPage()->model()->rowCount(), static_cast<long long>(ms),
+                static_cast<long long>(report), static_cast<long long>(stalls.stop()));
     std::fflush(stdout);
 }
 
@@ -166,7 +144,9 @@ int main(int argc, char **argv)
     TLogger log;
     ScriptedPrompt prompt;
     timeOpen(config, prompt, eCopy, SDCard, "electronic-copy folder:");
+    // The first open writes the daily report files the folder lacks; a reopen finds them.
     timeOpen(config, prompt, fm, FMData, "fiscal-memory folder:");
+    timeOpen(config, prompt, fm, FMData, "fiscal-memory reopened:");
     timeDownload(config, prompt, log);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "reportprint.h"
 
 #include "analysis/dailyreportextractor.h"
+#include "analysis/searchtitle.h"
 #include "common/errors.h"
 #include "common/formatsettings.h"
 #include "document/printoutsdata.h"
@@ -171,7 +172,8 @@ int searchLines(const GlobalOptions &options, const QStringList &rest, QStringLi
     const int code = search.FinishWith(outcome, [&] { lines = GetAllSearchResults(results); });
     if (code != ExitOk)
         return code;
-    title = QStringLiteral("Wyniki wyszukiwania (%1)").arg(QString::fromLatin1(UniqueNoFromFolder(a->Dir)));
+    // The title the document window gives the same search.
+    title = SearchReportTitle(QString::fromLatin1(UniqueNoFromFolder(a->Dir)), a->Criteria, TFormatSettings::system());
     return ExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "guiprompt.h"
 #include "mainform.h"
 #include "preparedreport.h"
+#include "reportpageview.h"
 
 #include "analysis/ecopytext.h"
 #include "common/errors.h"
@@ -15,9 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
-#include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -86,7 +85,7 @@ TMyPreviewForm::TMyPreviewForm(QWidget *parent)
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
     layout->addWidget(m_toolBar);
-    FPreview = new QPrintPreviewWidget(m_printer.get(), this);
+    FPreview = new TReportPageView(*m_printer, this);
     FPreview->setObjectName(QStringLiteral("FPreview"));
     layout->addWidget(FPreview, 1);
     auto *statusBar = new QStatusBar(this);
@@ -98,8 +97,7 @@ TMyPreviewForm::TMyPreviewForm(QWidget *parent)
     layout->addWidget(statusBar);
 
     buildToolBar();
-    connect(FPreview, &QPrintPreviewWidget::paintRequested, this, &TMyPreviewForm::paintRequested);
-    connect(FPreview, &QPrintPreviewWidget::previewChanged, this, &TMyPreviewForm::updateStatus);
+    connect(FPreview, &TReportPageView::previewChanged, this, &TMyPreviewForm::updateStatus);
 }
 
 TMyPreviewForm::~TMyPreviewForm() = default;
@@ -197,7 +195,7 @@ void TMyPreviewForm::setReportTitle(const QString &title)
 void TMyPreviewForm::ShowReport()
 {
     m_job.Layout = ChoosePageLayout(m_job.Lines, false);
-    FPreview->updatePreview();
+    FPreview->setJob(m_job);
     applyZoom(m_zoom->currentIndex());
 }
 
@@ -207,7 +205,7 @@ void TMyPreviewForm::LoadFromFile(const QString &fileName)
     m_found = -1;
     setWindowTitle(QStringLiteral("Podgląd wydruku - ") + QFileInfo(fileName).fileName());
     // A prepared report keeps its layout.
-    FPreview->updatePreview();
+    FPreview->setJob(m_job);
     applyZoom(m_zoom->currentIndex());
 }
 
@@ -219,27 +217,6 @@ void TMyPreviewForm::SaveToFile(const QString &fileName) const
 void TMyPreviewForm::ExportPdf(const QString &fileName) const
 {
     print::WriteReportPdf(fileName, m_job);
-}
-
-void TMyPreviewForm::paintRequested(QPrinter *printer)
-{
-    // Measured on the device every time: the operator may have changed the paper.
-    const print::TReportRenderer renderer(m_job, print::PageSizeMm(*printer), printer);
-    m_pageCount = renderer.pageCount();
-    m_pageOfLine.assign(size_t(m_job.Lines.size()), -1);
-    for (int p = 0; p < renderer.pageCount(); ++p)
-        for (const TPageItem &item : renderer.pages()[size_t(p)].Items)
-            if (m_pageOfLine[size_t(item.Line)] < 0)
-                m_pageOfLine[size_t(item.Line)] = p;
-    QPainter painter;
-    if (!painter.begin(printer))
-        return;
-    for (int p = 0; p < renderer.pageCount(); ++p) {
-        if (p > 0)
-            printer->newPage();
-        renderer.paintPage(painter, p, m_found);
-    }
-    painter.end();
 }
 
 int TMyPreviewForm::pageCount() const
@@ -272,7 +249,7 @@ void TMyPreviewForm::applyZoom(int index)
     } else if (index == kWholePageIndex) {
         FPreview->fitInView();
     } else if (index >= 0 && index < kPageWidthIndex) {
-        FPreview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        FPreview->setZoomMode(TReportPageView::CustomZoom);
         // The widget's factor 1 shows the page at the screen's size of the paper.
         FPreview->setZoomFactor(kZoomPercents[index] / 100.0);
     }
@@ -308,9 +285,10 @@ bool TMyPreviewForm::FindText(const QString &text, bool forward)
         const qsizetype i = ((start + (forward ? step : -step)) % n + n) % n;
         if (!IsPictureInLine(m_job.Lines[i]) && ClearMarkers(m_job.Lines[i]).contains(text, Qt::CaseInsensitive)) {
             m_found = i;
-            FPreview->updatePreview();
-            if (size_t(i) < m_pageOfLine.size() && m_pageOfLine[size_t(i)] >= 0)
-                setCurrentPage(m_pageOfLine[size_t(i)] + 1);
+            FPreview->setHighlightLine(i);
+            const int page = FPreview->pageOfLine(i);
+            if (page >= 0)
+                setCurrentPage(page + 1);
             return true;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The print preview window: a child of the main window showing a text report laid out in
 // pages, with a Polish tool bar to page through, zoom, find a text, print, save and open a
-// prepared report (".fp3"), export to PDF and set up the page. Several can be open.
+// prepared report (".fp3"), export to PDF and set up the page. Several can be open. Pages
+// are painted as they come into view (TReportPageView), so a long report opens at once.
 
 #include "reportprint.h"
 
@@ -16,7 +17,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
-class QPrintPreviewWidget;
 class QSpinBox;
 class QToolBar;
 
@@ -25,6 +25,8 @@ class IOperatorPrompt;
 }
 
 namespace velmor::gui {
+
+class TReportPageView;
 
 class TMyPreviewForm : public QWidget
 {
@@ -63,7 +65,7 @@ public:
     int pageCount() const;
     int currentPage() const; // from 1
     void setCurrentPage(int page);
-    QPrintPreviewWidget *preview() const { return FPreview; }
+    TReportPageView *preview() const { return FPreview; }
     QComboBox *zoomBox() const { return m_zoom; }
 
     // Finds the text (case ignored) after or before the line found last, wrapping round;
@@ -76,7 +78,6 @@ public:
 
 private:
     void buildToolBar();
-    void paintRequested(QPrinter *printer);
     void applyZoom(int index);
     void zoomBy(bool in);
     void updateStatus();
@@ -90,7 +91,7 @@ private:
 
     print::TReportJob m_job;
     std::unique_ptr<QPrinter> m_printer;
-    QPrintPreviewWidget *FPreview = nullptr;
+    TReportPageView *FPreview = nullptr;
     QToolBar *m_toolBar = nullptr;
     QComboBox *m_zoom = nullptr;
     QSpinBox *m_pageEdit = nullptr;
@@ -99,8 +100,6 @@ private:
     TDialogs m_dialogs;
     IOperatorPrompt *m_prompt = nullptr;
     qsizetype m_found = -1;
-    int m_pageCount = 0;
-    std::vector<int> m_pageOfLine; // first page (from 0) of each line, from the last paint
 };
 
 } // namespace velmor::gui

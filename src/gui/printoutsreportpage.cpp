@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -30,6 +33,11 @@ namespace {
 
 const QString kFullData = QStringLiteral("Pełne dane");
 const QString kSummary = QStringLiteral("Podsumowanie");
+
+// A long report goes into the view in slices of about this many characters, for at most
+// kFillMs per turn of the event loop.
+constexpr qsizetype kFillSlice = 16 * 1024;
+constexpr qint64 kFillMs = 12;
 
 } // namespace
 
@@ -88,6 +96,8 @@ TPrintoutsReportPage::TPrintoutsReportPage(TQorSBPrinoutsForm &form) : m_form(fo
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setFont(PreviewFont());
+    // Read-only: an undo history would only double the memory of a long report.
+    m_memo->setUndoRedoEnabled(false);
     previewLayout->addWidget(m_memo);
     layout->addWidget(previewPanel, 1);
 
@@ -97,7 +107,10 @@ TPrintoutsReportPage::TPrintoutsReportPage(TQorSBPrinoutsForm &form) : m_form(fo
             FiltrBTClick();
     });
     connect(m_save, &QPushButton::clicked, this, &TPrintoutsReportPage::SaveReportBTClick);
-    connect(m_memo, &QPlainTextEdit::textChanged, this, &TPrintoutsReportPage::updateSaveButton);
+    m_fillTimer = new QTimer(this);
+    m_fillTimer->setSingleShot(true);
+    m_fillTimer->setInterval(0);
+    connect(m_fillTimer, &QTimer::timeout, this, &TPrintoutsReportPage::fillSlice);
 }
 
 void TPrintoutsReportPage::Refresh()
@@ -120,19 +133,47 @@ void TPrintoutsReportPage::SetBusy(bool busy)
 
 void TPrintoutsReportPage::ShowText(const QString &text)
 {
-    if (text != m_memo->toPlainText())
-        m_memo->setPlainText(text);
+    // Shown again unchanged (every refresh of the window): the view keeps its place.
+    if (text != m_text) {
+        m_text = text;
+        m_filled = 0;
+        fillSlice();
+        updateSaveButton();
+    }
     Q_EMIT reportShown();
 }
 
-QString TPrintoutsReportPage::reportText() const
+void TPrintoutsReportPage::fillSlice()
 {
-    return m_memo->toPlainText();
+    // Slices end at a line end; the first replaces the view's text, the others are added
+    // with the line break before them, so the view ends up with exactly m_text. Each turn
+    // adds slices for a few milliseconds, then lets the window paint and take input.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        qsizetype end = m_text.size();
+        if (end - m_filled > kFillSlice) {
+            const qsizetype lineEnd = m_text.indexOf(QLatin1Char('\n'), m_filled + kFillSlice);
+            end = lineEnd < 0 ? m_text.size() : lineEnd;
+        }
+        const QString slice = m_text.mid(m_filled, end - m_filled);
+        if (m_filled == 0) {
+            m_memo->setPlainText(slice);
+        } else {
+            QTextCursor cursor(m_memo->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(slice);
+        }
+        m_filled = end;
+    } while (filling() && clock.elapsed() < kFillMs);
+    if (filling())
+        m_fillTimer->start();
 }
 
 void TPrintoutsReportPage::updateSaveButton()
 {
-    m_save->setEnabled(m_memo->document()->blockCount() > 1);
+    // More than one line ("Brak danych w zakresie" alone is not worth saving).
+    m_save->setEnabled(m_text.contains(QLatin1Char('\n')));
 }
 
 void TPrintoutsReportPage::FiltrBTClick()

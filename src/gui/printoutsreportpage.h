@@ -10,6 +10,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace velmor::gui {
 
@@ -23,9 +24,13 @@ public:
 
     void Refresh();
     void SetBusy(bool busy);
-    // Shows a text made elsewhere (the search's receipt summary of a single file).
+    // Shows a text made elsewhere (the search's receipt summary of a single file). A long
+    // text goes into the view a slice per turn of the event loop, so that a periodic report
+    // of megabytes does not freeze the window; reportText() has all of it at once.
     void ShowText(const QString &text);
-    QString reportText() const;
+    QString reportText() const { return m_text; }
+    // True while slices of the text are still going into the view.
+    bool filling() const { return m_filled < m_text.size(); }
 
     // "Filtruj", also run when the variant changes.
     void FiltrBTClick();
@@ -48,6 +53,7 @@ Q_SIGNALS:
 
 private:
     void updateSaveButton();
+    void fillSlice();
 
     TQorSBPrinoutsForm &m_form;
     QRadioButton *m_byNumbers = nullptr;
@@ -61,6 +67,9 @@ private:
     QPushButton *m_save = nullptr;
     QPlainTextEdit *m_memo = nullptr;
     bool m_refreshing = false;
+    QString m_text;        // the report shown, whole
+    qsizetype m_filled = 0; // characters of m_text already in the view
+    QTimer *m_fillTimer = nullptr;
 };
 
 } // namespace velmor::gui

@@ -123,6 +123,15 @@ TEST(CliPrint, PrintoutFileAndFoundDocuments)
     EXPECT_TRUE(found.contains(QStringLiteral("Wyniki wyszukiwania (ABC12345678)")));
     const CliRun rows = Cli({QStringLiteral("search"), card});
     EXPECT_EQ(withoutSpaces(found).count(QStringLiteral("PARAGONFISKALNY")), rows.outLines().size());
+
+    // The title names the criteria, as the document window's title does.
+    ASSERT_EQ(Cli({QStringLiteral("print"), card, QStringLiteral("--search"), QStringLiteral("--type"), QStringLiteral("1"),
+                   QStringLiteral("--printout"), QStringLiteral("1-9"), QStringLiteral("--pdf"), pdf})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(inOrder({QStringLiteral("Wyniki wyszukiwania (ABC12345678)"), QStringLiteral("Nr wydruku od: 1"),
+                         QStringLiteral("Nr wydruku do: 9"), QStringLiteral("Typ dokumentu: Paragon")},
+                        pdfText(pdf)));
 }
 
 TEST(CliPrint, BadArgumentsAndSources)

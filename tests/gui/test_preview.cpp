@@ -8,6 +8,7 @@
 #include "previewform.h"
 #include "printable.h"
 #include "printcommands.h"
+#include "reportpageview.h"
 
 #include "common/prompt.h"
 #include "config/config.h"
@@ -15,13 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -236,6 +238,17 @@ TEST(PreviewForm, PagingZoomAndFind)
     EXPECT_EQ(preview->foundLine(), 9);
     EXPECT_FALSE(preview->FindText(QStringLiteral("brak")));
     EXPECT_TRUE(prompt.texts().isEmpty());
+
+    // A smaller paper from "Ustawienia strony": laid out again, more pages.
+    TMyPreviewForm::TDialogs dialogs;
+    dialogs.pageSetup = [](QWidget *, QPrinter &printer) {
+        return printer.setPageSize(QPageSize(QPageSize::A6));
+    };
+    preview->setDialogs(dialogs);
+    preview->findChild<QAction *>(QStringLiteral("acPageSetup"))->trigger();
+    EXPECT_GT(preview->pageCount(), 3);
+    EXPECT_TRUE(preview->FindText(QStringLiteral("wiersz 0300")));
+    EXPECT_EQ(preview->currentPage(), preview->pageCount());
 }
 
 TEST(PreviewForm, LayoutByFirstLineAndALongListPreviewsQuickly)
@@ -254,6 +267,14 @@ TEST(PreviewForm, LayoutByFirstLineAndALongListPreviewsQuickly)
     EXPECT_EQ(preview->pageCount(), 1 + (40000 - 144 + 155) / 156);
     // Generous for sanitizer builds on a busy machine; a frozen window takes far longer.
     EXPECT_LT(timer.elapsed(), 20000);
+    // Only the pages in sight are painted; a page far on when it comes into view.
+    QApplication::processEvents();
+    EXPECT_GE(preview->preview()->paintedPages(), 1);
+    EXPECT_LE(preview->preview()->paintedPages(), 2);
+    EXPECT_TRUE(preview->FindText(QStringLiteral("39999 pozycja")));
+    EXPECT_EQ(preview->currentPage(), preview->pageCount());
+    EXPECT_FALSE(preview->grab().isNull());
+    EXPECT_LE(preview->preview()->paintedPages(), 2);
 }
 
 TEST(PreviewForm, PdfHoldsTheLinesAndTheLogoAsAPicture)

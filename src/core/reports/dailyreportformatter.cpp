@@ -115,8 +115,11 @@ void TDailyReportFormatter::AddHeader(const QString &rangeFrom, const QString &r
 void TDailyReportFormatter::SaveAll(const QString &dirName, bool fullData)
 {
     FDirName = dirName;
-    PeriodicalReport(TReportRange(), fullData);
-    SaveAllItems();
+    // The periodic report joins the daily files' batch: one sync for the whole folder.
+    saveInBatch([&] {
+        PeriodicalReport(TReportRange(), fullData);
+        saveAllItems();
+    });
 }
 
 void TDailyReportFormatter::saveLines(const QString &fileName) const
@@ -129,12 +132,17 @@ void TDailyReportFormatter::saveLines(const QString &fileName) const
 
 void TDailyReportFormatter::SaveAllItems()
 {
+    saveInBatch([this] { saveAllItems(); });
+}
+
+void TDailyReportFormatter::saveInBatch(const std::function<void()> &work)
+{
     // All daily files of a folder are written as one batch: one sync instead of thousands.
     TAtomicFileBatch batch;
     FBatch = &batch;
     const auto detach = qScopeGuard([this] { FBatch = nullptr; });
     try {
-        saveAllItems();
+        work();
     } catch (...) {
         // Files finished before the failure are kept, as when each was saved on its own.
         batch.commit();

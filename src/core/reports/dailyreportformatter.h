@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -167,6 +168,8 @@ private:
     void addLeftLine(const QString &text, bool buffered = false) { AddValueLine(text, QString(), buffered); }
     void saveLines(const QString &fileName) const;
     void saveAllItems();
+    // Runs work with every file it saves staged in one batch, committed at the end.
+    void saveInBatch(const std::function<void()> &work);
     void addCloseCard2013Lines(const RFMRecord &report);
     void addTaxRateLines(TTaxStrings &rates, const TTaxInts &taxType);
     void addSegmentReport(TSummary &segment, const RFMRecord &report);

@@ -2,6 +2,7 @@
 // cannot be read, stopping, the result table and the totals of a single-file data set.
 #include "analysis/dailyreportextractor.h"
 #include "analysis/search.h"
+#include "analysis/searchtitle.h"
 #include "common/valuehelpers.h"
 #include "searchfixture.h"
 
@@ -417,4 +418,29 @@ TEST_F(SearchTest, AllResultsPrintEachPrintoutOnce)
     EXPECT_EQ(lines.filter(QStringLiteral("P A R A G O N")).size(), 1);
     EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_TRUE(GetAllSearchResults(TSearchResults()).isEmpty());
+}
+
+// The printed title names every criterion set, in the order of the window's controls.
+TEST(SearchReportTitle, NamesEveryCriterionSet)
+{
+    TSearchCriteria none;
+    EXPECT_EQ(SearchReportTitle(QStringLiteral("ABC12345678"), none, TFormatSettings::polish()),
+              QStringLiteral("Wyniki wyszukiwania (ABC12345678)\r\nTyp dokumentu: Wszystkie"));
+
+    TSearchCriteria c;
+    c.PrintoutNoFrom = QStringLiteral("3");
+    c.PrintoutNoTo = QStringLiteral("7");
+    c.Text = QStringLiteral("Kawa");
+    c.DocNoTo = QStringLiteral("12");
+    c.DocumentType = DOC_TYPE_PHARMACY_INVOICE;
+    c.PTU = QStringLiteral("A");
+    c.DateFrom = QDate(2024, 2, 1);
+    c.DateTo = QDate(2024, 2, 3);
+    c.TimeTo = QTime(18, 30);
+    c.Items = {TItem{QStringLiteral(" chleb "), QString()}, TItem{QStringLiteral("woda"), QStringLiteral("b")}};
+    EXPECT_EQ(SearchReportTitle(QStringLiteral("X"), c, TFormatSettings::polish()).split(QStringLiteral("\r\n")),
+              (QStringList{"Wyniki wyszukiwania (X)", "Nr wydruku od: 3", "Nr wydruku do: 7", "Zawiera tekst: Kawa",
+                           "Nr dokumentu do: 12", "Typ dokumentu: Faktura apteczna", "Zawiera towar w stawce: A",
+                           "Data wydruku od: 1.02.2024", "Data wydruku do: 3.02.2024 18:30:00",
+                           "Zawiera towar \"CHLEB\"", "Zawiera towar \"WODA\" w stawce B"}));
 }

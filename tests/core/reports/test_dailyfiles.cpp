@@ -2,7 +2,10 @@
 // trailer, close-card bodies and the end of fiscal mode.
 #include "reportfixture.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -202,4 +205,52 @@ TEST(DailyFiles, LayoutVariants)
                               expectedLines(QString::fromLatin1(c.expected))))
             << c.expected;
     }
+}
+
+// Opening a folder again writes nothing: only a missing or changed file is written anew,
+// whole, and no temporary file stays behind.
+TEST(DailyFiles, SaveAllAgainWritesOnlyMissingOrStaleFiles)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    auto saveAll = [&] {
+        TDailyReportFormatter f;
+        setUp(f, dir);
+        f.Init();
+        feed(f, twoReportsAndEnd());
+        f.SaveAll(folder, true);
+    };
+    saveAll();
+    const QStringList names{QStringLiteral("0006.txt"), QStringLiteral("0007.txt"), QStringLiteral("range.txt")};
+    QMap<QString, QByteArray> first;
+    const QDateTime old(QDate(2020, 1, 1), QTime(12, 0));
+    for (const QString &name : names) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        first.insert(name, file.readAll());
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    auto modified = [&](const QString &name) { return QFileInfo(folder + name).lastModified() != old; };
+
+    saveAll();
+    for (const QString &name : names)
+        EXPECT_FALSE(modified(name)) << qPrintable(name);
+
+    // One daily file damaged, the other gone: both come back as they were; the rest stays.
+    {
+        QFile damaged(folder + QStringLiteral("0006.txt"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("uszkodzony");
+        ASSERT_TRUE(damaged.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("0007.txt")));
+    saveAll();
+    for (const QString &name : names) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+        EXPECT_EQ(file.readAll(), first.value(name)) << qPrintable(name);
+    }
+    EXPECT_TRUE(modified(QStringLiteral("0006.txt")));
+    EXPECT_FALSE(modified(QStringLiteral("range.txt")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{names[0], names[1], names[2]}));
 }
