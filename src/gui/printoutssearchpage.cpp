@@ -9,6 +9,7 @@
 #include "selectprintmodeform.h"
 
 #include "analysis/export.h"
+#include "analysis/searchtitle.h"
 #include "common/errors.h"
 #include "common/logger.h"
 #include "common/messages.h"
@@ -42,23 +43,7 @@ namespace velmor::gui {
 
 namespace {
 
-struct TDocumentTypeItem
-{
-    const char *text;
-    int type;
-};
-
 // The drop-down list of document types, in its order.
-const TDocumentTypeItem kDocumentTypes[] = {
-    {"Paragon", DOC_TYPE_RECEIPT},
-    {"Faktura", DOC_TYPE_INVOICE},
-    {"Paragon apteczny", DOC_TYPE_PHARMACY_RECEIPT},
-    {"Faktura apteczna", DOC_TYPE_PHARMACY_INVOICE},
-    {"Paragon biletowy", DOC_TYPE_TICKET_RECEIPT},
-    {"Wszystkie paragony", DOC_TYPE_ALL_RECEIPTS_},
-    {"Wszystkie faktury", DOC_TYPE_ALL_INVOICES},
-    {"Wszystkie", DOC_TYPE_ANY},
-};
 
 constexpr int kArticleRows = 11; // below the fixed title row
 
@@ -201,8 +186,8 @@ QWidget *TPrintoutsSearchPage::buildCriteria()
     grid->addWidget(new QLabel(QStringLiteral("Typ dokumentu"), box), row, 0);
     m_documentType = new QComboBox(box);
     m_documentType->setObjectName(QStringLiteral("DocumentType"));
-    for (const TDocumentTypeItem &item : kDocumentTypes)
-        m_documentType->addItem(QString::fromUtf8(item.text), item.type);
+    for (const int type : ListedDocumentTypes())
+        m_documentType->addItem(DocumentTypeName(type), type);
     m_documentType->setCurrentIndex(m_documentType->count() - 1);
     grid->addWidget(m_documentType, row++, 1, 1, 3);
 
@@ -504,31 +489,7 @@ QStringList TPrintoutsSearchPage::allResultLines() const
 
 QString TPrintoutsSearchPage::ReportTitle(const QString &fiscalNo) const
 {
-    QStringList lines{QStringLiteral("Wyniki wyszukiwania (%1)").arg(fiscalNo)};
-    const auto add = [&lines](const QString &label, const QString &value) {
-        if (!value.isEmpty())
-            lines << label + value;
-    };
-    add(QStringLiteral("Nr wydruku od: "), m_printoutNoFrom->text());
-    add(QStringLiteral("Nr wydruku do: "), m_printoutNoTo->text());
-    add(QStringLiteral("Zawiera tekst: "), m_searchText->text());
-    add(QStringLiteral("Nr dokumentu od: "), m_docNoFrom->text());
-    add(QStringLiteral("Nr dokumentu do: "), m_docNoTo->text());
-    lines << QStringLiteral("Typ dokumentu: ") + m_documentType->currentText();
-    add(QStringLiteral("Zawiera towar w stawce: "), m_searchPTU->text());
-    const TSearchCriteria c = Criteria();
-    const TFormatSettings &fs = TFormatSettings::system();
-    if (c.DateFrom)
-        lines << QStringLiteral("Data wydruku od: ") + DateTimeText(BoundDateTime(c.DateFrom, c.TimeFrom), fs);
-    if (c.DateTo)
-        lines << QStringLiteral("Data wydruku do: ") + DateTimeText(BoundDateTime(c.DateTo, c.TimeTo), fs);
-    for (const TItem &item : c.Items) {
-        QString line = QStringLiteral("Zawiera towar \"%1\"").arg(item.Name.trimmed().toUpper());
-        if (!item.PTU.trimmed().isEmpty())
-            line += QStringLiteral(" w stawce ") + item.PTU.trimmed().toUpper();
-        lines << line;
-    }
-    return lines.join(QStringLiteral("\r\n"));
+    return SearchReportTitle(fiscalNo, Criteria(), TFormatSettings::system());
 }
 
 QStringList TPrintoutsSearchPage::PrintLines()

@@ -27,6 +27,14 @@ const TDocumentTypeName kDocumentTypeNames[] = {
 
 } // namespace
 
+QList<int> ListedDocumentTypes()
+{
+    QList<int> types;
+    for (const TDocumentTypeName &t : kDocumentTypeNames)
+        types << t.type;
+    return types;
+}
+
 QString DocumentTypeName(int documentType)
 {
     for (const TDocumentTypeName &t : kDocumentTypeNames)

@@ -4,9 +4,13 @@
 
 #include "analysis/search.h"
 
+#include <QList>
 #include <QString>
 
 namespace velmor {
+
+// The document types of the search's type list, in its order ("Wszystkie" last).
+QList<int> ListedDocumentTypes();
 
 // The name the search's type list shows for a document type ("Paragon" ... "Wszystkie");
 // empty for a type the list does not hold.
