@@ -17,6 +17,7 @@
 #include "settingsform.h"
 #include "verifycommands.h"
 
+#include "analysis/ecopytext.h"
 #include "analysis/search.h"
 
 #include "archive/fmrecord.h"
@@ -87,6 +88,8 @@ TSearchResultRow firstDocument(const TShotContext &c, QStringList *lines = nullp
             ++start;
         const qsizetype end = document.isEmpty() ? -1 : printout.indexOf(document.last());
         *lines = end > start ? printout.mid(start + 1, end - start) : document;
+        // What the printer marks for the copy only is not printed.
+        lines->removeIf([](const QString &line) { return IsHiddenLine(line); });
     }
     return row;
 }
