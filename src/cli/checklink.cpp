@@ -63,11 +63,8 @@ void ApplyLinkArgs(TConfig &config, const TCheckLinkArgs &link)
 
 TCheckLink::TCheckLink(const GlobalOptions &options, const TCheckLinkArgs &link) : m_prompt(PolicyFor(options))
 {
-    if (!options.configFile.isEmpty() && !m_config.LoadFromFile(options.configFile)) {
-        QTextStream(stderr) << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(options.configFile)
-                            << "\n";
+    if (!LoadConfiguration(options, m_config))
         m_ok = false;
-    }
     if (!options.logDir.isEmpty())
         m_log.Start(options.logDir);
     ApplyLinkArgs(m_config, link);

@@ -84,12 +84,8 @@ int runBurn(const GlobalOptions &options, const QStringList &args)
 
     QTextStream err(stderr);
     TConfig config;
-    if (!options.configFile.isEmpty() && !config.LoadFromFile(options.configFile)) {
-        err << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(options.configFile) << "\n";
+    if (!LoadConfiguration(options, config))
         return ExitError;
-    }
-    if (!options.archiveDir.isEmpty())
-        config.SaveDirectory = options.archiveDir;
 
     burn::TBurnRequest request;
     request.StagingFolder = burn::StagingFolder(config.GetDataPath());

@@ -209,12 +209,8 @@ int runImport(const GlobalOptions &options, const QStringList &args)
     QTextStream err(stderr);
     QTextStream out(stdout);
     TConfig config;
-    if (!options.configFile.isEmpty() && !config.LoadFromFile(options.configFile)) {
-        err << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(options.configFile) << "\n";
+    if (!LoadConfiguration(options, config))
         return ExitError;
-    }
-    if (!options.archiveDir.isEmpty())
-        config.SaveDirectory = options.archiveDir;
     if (a->serial) {
         config.PortTypeID = 0;
         config.PortName = *a->serial;

@@ -48,12 +48,8 @@ int runList(const GlobalOptions &options, const QStringList &args)
     }
 
     TConfig config;
-    if (!options.configFile.isEmpty() && !config.LoadFromFile(options.configFile)) {
-        err << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(options.configFile) << "\n";
+    if (!LoadConfiguration(options, config))
         return ExitError;
-    }
-    if (!options.archiveDir.isEmpty())
-        config.SaveDirectory = options.archiveDir;
 
     TStreamPrompt streamPrompt(PolicyFor(options));
     TErrorWatchPrompt prompt(streamPrompt);

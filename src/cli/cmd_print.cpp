@@ -44,12 +44,6 @@ int usageError(const QString &text)
     return UsageError(text, QStringLiteral("print"));
 }
 
-int failure(const QString &text)
-{
-    QTextStream(stderr) << text << "\n";
-    return ExitError;
-}
-
 // Takes the options of this command; the rest is left for the source.
 std::optional<TPrintArgs> parseArgs(const QStringList &args, QString &error)
 {
@@ -145,7 +139,7 @@ int reportLines(const TPrintArgs &a, const QString &dir, QStringList &lines, QSt
     formatter.FiscalNo = QString::fromLatin1(UniqueNoFromFolder(dir));
     const TFMFolderContents contents = LoadFMFolder(dir, formatter);
     if (contents.Files.isEmpty())
-        return failure(QStringLiteral("Brak plików pamięci fiskalnej w katalogu %1").arg(dir));
+        return ErrorExit(QStringLiteral("Brak plików pamięci fiskalnej w katalogu %1").arg(dir));
     formatter.SetReportFileName(QString());
     if (range)
         BuildPeriodicReport(formatter, *range, !a.summary);
@@ -205,7 +199,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
     if (!a)
         return usageError(error);
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return failure(QStringLiteral("Drukowanie wymaga biblioteki graficznej"));
+        return ErrorExit(QStringLiteral("Drukowanie wymaga biblioteki graficznej"));
 
     try {
         QStringList lines;
@@ -220,7 +214,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
             const QString source = a->rest.first();
             const QFileInfo info(source);
             if (!info.exists())
-                return failure(QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(source)));
+                return ErrorExit(QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(source)));
             if (info.isDir()) {
                 code = reportLines(*a, source, lines, title);
             } else if (a->kind == TPrintArgs::pkReport) {
@@ -233,7 +227,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
         if (code != ExitOk)
             return code;
         if (lines.isEmpty())
-            return failure(QStringLiteral("Brak danych"));
+            return ErrorExit(QStringLiteral("Brak danych"));
 
         print::TReportJob job;
         job.Lines = print::PreparePrintLines(lines);
@@ -243,9 +237,9 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
         print::WriteReportPdf(a->pdf, job);
         return ExitOk;
     } catch (const EFMFolderError &e) {
-        return failure(e.message() + QStringLiteral(": ") + e.Detail());
+        return ErrorExit(e.message() + QStringLiteral(": ") + e.Detail());
     } catch (const Exception &e) {
-        return failure(e.message());
+        return ErrorExit(e.message());
     }
 }
 

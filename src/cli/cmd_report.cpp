@@ -30,12 +30,6 @@ int usageError(const QString &text)
     return UsageError(text, QStringLiteral("report"));
 }
 
-int failure(const QString &text)
-{
-    QTextStream(stderr) << text << "\n";
-    return ExitError;
-}
-
 // Option syntax only; the values themselves are checked like the window's edits.
 std::optional<ReportArgs> parseArgs(const QStringList &args, QString &error)
 {
@@ -111,12 +105,12 @@ int runReport(const GlobalOptions &, const QStringList &args)
         }
 
         if (!QFileInfo(a->dir).isDir())
-            return failure(QStringLiteral("Katalog %1 nie istnieje").arg(a->dir));
+            return ErrorExit(QStringLiteral("Katalog %1 nie istnieje").arg(a->dir));
         TDailyReportFormatter formatter;
         formatter.FiscalNo = QString::fromLatin1(UniqueNoFromFolder(a->dir));
         const TFMFolderContents contents = LoadFMFolder(a->dir, formatter);
         if (contents.Files.isEmpty())
-            return failure(QStringLiteral("Brak plików pamięci fiskalnej w katalogu %1").arg(a->dir));
+            return ErrorExit(QStringLiteral("Brak plików pamięci fiskalnej w katalogu %1").arg(a->dir));
         // Report only: the folder's own "range.txt" stays as it is.
         formatter.SetReportFileName(QString());
         const bool fullData = !a->summary;
@@ -144,9 +138,9 @@ int runReport(const GlobalOptions &, const QStringList &args)
         }
         return ExitOk;
     } catch (const EFMFolderError &e) {
-        return failure(e.message() + QStringLiteral(": ") + e.Detail());
+        return ErrorExit(e.message() + QStringLiteral(": ") + e.Detail());
     } catch (const Exception &e) {
-        return failure(e.message());
+        return ErrorExit(e.message());
     }
 }
 

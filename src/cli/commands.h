@@ -8,6 +8,10 @@
 #include <QTextStream>
 #include <memory>
 
+namespace velmor {
+class TConfig;
+}
+
 namespace velmor::cli {
 
 enum ExitCode { ExitOk = 0, ExitError = 1, ExitUsage = 2, ExitCancelled = 3 };
@@ -27,6 +31,10 @@ struct Command
     const char *usage;
     int (*run)(const GlobalOptions &options, const QStringList &args);
 };
+
+// Reads --config into config (when given) and applies --archive; false, with the Polish
+// message on stderr, when the file cannot be read.
+bool LoadConfiguration(const GlobalOptions &options, TConfig &config);
 
 // The table of commands with their usage lines (main.cpp).
 const QList<Command> &allCommands();

@@ -198,10 +198,8 @@ bool TCliSearch::Open()
         return false;
     }
     TConfig config;
-    if (!m_options.configFile.isEmpty() && !config.LoadFromFile(m_options.configFile)) {
-        err << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(m_options.configFile) << "\n";
+    if (!LoadConfiguration(m_options, config))
         return false;
-    }
     TStreamPrompt streamPrompt(PolicyFor(m_options));
     TErrorWatchPrompt prompt(streamPrompt);
     TPrintoutsData data(config, prompt);

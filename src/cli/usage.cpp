@@ -43,4 +43,10 @@ int UsageError(const QString &message, const QString &command)
     return ExitUsage;
 }
 
+int ErrorExit(const QString &message)
+{
+    QTextStream(stderr) << message << "\n";
+    return ExitError;
+}
+
 } // namespace velmor::cli

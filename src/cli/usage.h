@@ -17,4 +17,7 @@ QString CommandUsage(const QString &command);
 // standard error; returns ExitUsage.
 int UsageError(const QString &message, const QString &command = QString());
 
+// The message on standard error; returns ExitError.
+int ErrorExit(const QString &message);
+
 } // namespace velmor::cli
