@@ -485,8 +485,9 @@ private:
     {
         busy(line);
         if (packets.isEmpty()) {
+            // Nothing to send: the computer takes the EOT without answering it, so the next
+            // byte may already be the ENQ of its next request.
             line.send(QByteArray(1, ctl::EOT));
-            line.byte(2000);
             return;
         }
         line.send(QByteArray(1, ctl::ENQ));
