@@ -139,7 +139,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir tmp;
     GeneratorOptions g;
-    g.reports = 20;
+    g.reports = quick ? 4 : 20;
     g.receiptsPerDay = 60;
     g.resets = 2;
     g.rateChanges = 1;
