@@ -7,6 +7,7 @@
 #include "cash/cashdevice.h"
 #include "generator/cashoptions.h"
 #include "generator/generator.h"
+#include "cashfaultcases.h"
 
 #include "cashregister/r5device.h"
 #include "common/logger.h"
@@ -180,37 +181,7 @@ TEST_P(CashFaultsTest, FaultsLeaveTheArchiveWholeOrUnchanged)
     EXPECT_EQ(snapshot(config.GetDataPath() + QStringLiteral("CDData/ABC12345678")), device);
     const QMap<QString, QByteArray> before = snapshot(config.GetDataPath());
 
-    struct Case
-    {
-        const char *what;
-        TImportData data;
-        CashFaults faults;
-        bool fails;
-        int answer = mrNo; // to every question
-    };
-    const auto f = [](auto set) {
-        CashFaults x;
-        set(x);
-        return x;
-    };
-    // The electronic copy's answer packets: unique number 1, status 2-3, idhist.txt from 4 on.
-    const Case cases[] = {
-        {"NAK storm served on the seventh send", TImportData::ECopy, f([](CashFaults &x) { x.nakStorm = 6; }), false},
-        {"bad check sum once", TImportData::ECopy, f([](CashFaults &x) { x.badCrcPacket = 6; }), false},
-        {"busy runs", TImportData::ECopy, f([](CashFaults &x) { x.htRun = 20; }), false},
-        {"late packet and its repetition", TImportData::ECopy, f([](CashFaults &x) { x.duplicatePacket = 8; }), false},
-        {"error packet, operator goes on", TImportData::ECopy, f([](CashFaults &x) { x.errorCode = "17"; }), false},
-        {"error packet, operator stops", TImportData::ECopy, f([](CashFaults &x) { x.errorCode = "17"; }), true, mrYes},
-        {"packet given up", TImportData::ECopy, f([](CashFaults &x) { x.giveUpPacket = 8; }), true},
-        {"silence mid-answer", TImportData::ECopy, f([](CashFaults &x) { x.silentAfter = 8; }), true},
-        {"early EOT", TImportData::ECopy, f([](CashFaults &x) { x.earlyEotAfter = 8; }), true},
-        {"name outside the card", TImportData::ECopy, f([](CashFaults &x) { x.badFileName = true; }), true},
-        {"no end mark", TImportData::ECopy, f([](CashFaults &x) { x.noEndMark = true; }), true},
-        {"records given up", TImportData::FiscalMemory, f([](CashFaults &x) { x.giveUpPacket = 7; }), true},
-        {"records cut short", TImportData::FiscalMemory, f([](CashFaults &x) { x.silentAfter = 7; }), true},
-        {"silent register", TImportData::FiscalMemory, f([](CashFaults &x) { x.silentAfter = 0; }), true},
-    };
-    for (const Case &c : cases) {
+    for (const test::CashFaultCase &c : test::CashFaultCases()) {
         SCOPED_TRACE(c.what);
         prompt.clear();
         prompt.setDefaultAnswer(c.answer);
