@@ -1,7 +1,7 @@
-// velmor-cli demo [--work DIR]: a whole import on a simulated printer. Generates a demo
-// device, starts velmor-sim (the program beside this one) on a free loopback port, imports
-// its electronic copy and its fiscal memory into an archive under the work folder, prints
-// what arrived and the periodic report, and stops the simulator.
+// velmor-cli demo [--work DIR]: whole imports on a simulated printer and a simulated cash
+// register. Generates each demo device, starts velmor-sim (the program beside this one) on a
+// free loopback port, imports its electronic copy and its fiscal memory into an archive under
+// the work folder, prints what arrived and the periodic report, and stops the simulator.
 #include "commands.h"
 #include "usage.h"
 
@@ -29,6 +29,66 @@ void heading(const QString &text)
     out.flush();
 }
 
+// Imports the electronic copy and the fiscal memory of the device served at address, then
+// lists the electronic copy and prints the periodic report of the fiscal memory.
+int importAndShow(const GlobalOptions &o, const QString &device, const QString &address, const QString &uniqueNo)
+{
+    const QStringList link = {QStringLiteral("--device"), device, QStringLiteral("--tcp"), address};
+    heading(QStringLiteral("Import kopii elektronicznej"));
+    int code = runImport(o, link + QStringList{QStringLiteral("--data"), QStringLiteral("ecopy"),
+                                               QStringLiteral("--range"), QStringLiteral("all")});
+    if (code != ExitOk)
+        return code;
+
+    heading(QStringLiteral("Import pamięci fiskalnej"));
+    code = runImport(o, link + QStringList{QStringLiteral("--data"), QStringLiteral("fm")});
+    if (code != ExitOk)
+        return code;
+
+    const QString dataPath = o.archiveDir + QStringLiteral("/Talvero/");
+    heading(QStringLiteral("Archiwum: %1").arg(QDir::toNativeSeparators(dataPath)));
+    code = runList(o, {dataPath + QStringLiteral("CDData/") + uniqueNo});
+    if (code != ExitOk)
+        return code;
+
+    heading(QStringLiteral("Raport okresowy"));
+    return runReport(o, {dataPath + QStringLiteral("FMData/") + uniqueNo});
+}
+
+int printerDemo(const GlobalOptions &o, const QString &sim, const QString &work)
+{
+    heading(QStringLiteral("Urządzenie demonstracyjne: %1, %2 raportów dobowych")
+                .arg(QLatin1String(kDemoUniqueNo))
+                .arg(kDemoReports));
+    const QString deviceDir = work + QStringLiteral("/device");
+    QString error;
+    if (!MakeDemoDevice(sim, deviceDir, error))
+        return demoFailure(QStringLiteral("Nie udało się przygotować danych urządzenia: %1").arg(error));
+    TSimulatorProcess printer;
+    const QString address = printer.startPrinter(sim, deviceDir, 300, error);
+    if (address.isEmpty())
+        return demoFailure(QStringLiteral("Nie udało się uruchomić symulatora drukarki: %1").arg(error));
+    QTextStream(stdout) << QStringLiteral("Symulator drukarki: %1").arg(address) << "\n";
+    return importAndShow(o, QStringLiteral("printer"), address, QLatin1String(kDemoUniqueNo));
+}
+
+int cashDemo(const GlobalOptions &o, const QString &sim, const QString &work)
+{
+    heading(QStringLiteral("Kasa demonstracyjna: %1, %2 raportów dobowych")
+                .arg(QLatin1String(kDemoCashUniqueNo))
+                .arg(kDemoCashReports));
+    const QString deviceDir = work + QStringLiteral("/cash");
+    QString error;
+    if (!MakeDemoCashDevice(sim, deviceDir, error))
+        return demoFailure(QStringLiteral("Nie udało się przygotować danych kasy: %1").arg(error));
+    TSimulatorProcess cash;
+    const QString address = cash.startCash(sim, deviceDir, 300, error);
+    if (address.isEmpty())
+        return demoFailure(QStringLiteral("Nie udało się uruchomić symulatora kasy: %1").arg(error));
+    QTextStream(stdout) << QStringLiteral("Symulator kasy: %1").arg(address) << "\n";
+    return importAndShow(o, QStringLiteral("cash"), address, QLatin1String(kDemoCashUniqueNo));
+}
+
 } // namespace
 
 int runDemo(const GlobalOptions &options, const QStringList &args)
@@ -42,8 +102,6 @@ int runDemo(const GlobalOptions &options, const QStringList &args)
         return UsageError(QStringLiteral("Nieznany argument: %1").arg(args[i]), QStringLiteral("demo"));
     }
     work = QDir::cleanPath(QFileInfo(work).absoluteFilePath());
-    const QString deviceDir = work + QStringLiteral("/device");
-    const QString archiveDir = work + QStringLiteral("/archive");
     if (!QDir().mkpath(work))
         return demoFailure(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(work)));
 
@@ -53,47 +111,14 @@ int runDemo(const GlobalOptions &options, const QStringList &args)
 
     QElapsedTimer timer;
     timer.start();
-    heading(QStringLiteral("Urządzenie demonstracyjne: %1, %2 raportów dobowych")
-                .arg(QLatin1String(kDemoUniqueNo))
-                .arg(kDemoReports));
-    QString error;
-    if (!MakeDemoDevice(sim, deviceDir, error))
-        return demoFailure(QStringLiteral("Nie udało się przygotować danych urządzenia: %1").arg(error));
-
-    TSimulatorProcess printer;
-    const QString address = printer.startPrinter(sim, deviceDir, 300, error);
-    if (address.isEmpty())
-        return demoFailure(QStringLiteral("Nie udało się uruchomić symulatora drukarki: %1").arg(error));
-    QTextStream(stdout) << QStringLiteral("Symulator drukarki: %1").arg(address) << "\n";
-
     GlobalOptions o = options;
-    o.archiveDir = archiveDir;
+    o.archiveDir = work + QStringLiteral("/archive");
     if (o.answer == 0)
         o.answer = 1;
-
-    heading(QStringLiteral("Import kopii elektronicznej"));
-    int code = runImport(o, {QStringLiteral("--device"), QStringLiteral("printer"), QStringLiteral("--data"),
-                             QStringLiteral("ecopy"), QStringLiteral("--tcp"), address, QStringLiteral("--range"),
-                             QStringLiteral("all")});
+    int code = printerDemo(o, sim, work);
     if (code != ExitOk)
         return code;
-
-    heading(QStringLiteral("Import pamięci fiskalnej"));
-    code = runImport(o, {QStringLiteral("--device"), QStringLiteral("printer"), QStringLiteral("--data"),
-                         QStringLiteral("fm"), QStringLiteral("--tcp"), address});
-    if (code != ExitOk)
-        return code;
-    printer.stop();
-
-    const QString dataPath = archiveDir + QStringLiteral("/Talvero/");
-    const QString fmDir = dataPath + QStringLiteral("FMData/") + QLatin1String(kDemoUniqueNo);
-    heading(QStringLiteral("Archiwum: %1").arg(QDir::toNativeSeparators(dataPath)));
-    code = runList(o, {dataPath + QStringLiteral("CDData/") + QLatin1String(kDemoUniqueNo)});
-    if (code != ExitOk)
-        return code;
-
-    heading(QStringLiteral("Raport okresowy"));
-    code = runReport(o, {fmDir});
+    code = cashDemo(o, sim, work);
     if (code != ExitOk)
         return code;
 

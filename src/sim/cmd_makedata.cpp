@@ -13,18 +13,18 @@ namespace velmor::sim {
 
 int runMakeData(const QStringList &args)
 {
-    // "--device taxi" writes a taximeter's content; "--device printer" is the default.
+    // "--device taxi" writes a taximeter's content; printers (the default) and cash registers
+    // are read below.
     if (const qsizetype at = args.indexOf(QStringLiteral("--device")); at >= 0 && at + 1 < args.size()) {
         QStringList rest = args;
         const QString device = rest.takeAt(at + 1);
         rest.removeAt(at);
         if (device == QLatin1String("taxi"))
             return runMakeTaxiData(rest);
-        if (device != QLatin1String("printer")) {
+        if (device != QLatin1String("printer") && device != QLatin1String("cash")) {
             QTextStream(stderr) << "make-data: unknown device " << device << '\n';
             return 2;
         }
-        return runMakeData(rest);
     }
     QCommandLineParser p;
     p.setApplicationDescription(

@@ -166,7 +166,7 @@ TEST_F(CliImportTest, ErrorsUsageAndCancelExitCodes)
     }
 }
 
-TEST(CliDemo, RunsTheWholeImportOnASimulatedPrinter)
+TEST(CliDemo, RunsTheWholeImportOnASimulatedPrinterAndCashRegister)
 {
     EXPECT_EQ(Cli({QStringLiteral("demo"), QStringLiteral("--help")}).exitCode, 0);
     QTemporaryDir tmp;
@@ -178,4 +178,9 @@ TEST(CliDemo, RunsTheWholeImportOnASimulatedPrinter)
     EXPECT_TRUE(out.contains(QStringLiteral("ŁĄCZNY RAPORT OKRESOWY")));
     EXPECT_TRUE(QFile::exists(tmp.filePath(QStringLiteral("archive/Talvero/FMData/ABC12345678/device.xml"))));
     EXPECT_TRUE(QFile::exists(tmp.filePath(QStringLiteral("archive/Talvero/CDData/ABC12345678/0001/0090.txt"))));
+    // Then the simulated cash register, into folders of its own.
+    EXPECT_TRUE(out.contains(QStringLiteral("== Kasa demonstracyjna: BCD87654321, 30 raportów dobowych ==")));
+    EXPECT_EQ(out.count(QStringLiteral("ŁĄCZNY RAPORT OKRESOWY")), 2);
+    EXPECT_TRUE(QFile::exists(tmp.filePath(QStringLiteral("archive/Talvero/FMData/BCD87654321/device.xml"))));
+    EXPECT_TRUE(QFile::exists(tmp.filePath(QStringLiteral("archive/Talvero/CDData/BCD87654321/0001/0030.txt"))));
 }

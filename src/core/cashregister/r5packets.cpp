@@ -184,10 +184,17 @@ bool isECopyKind(TR5PacketType t)
 }
 
 // A whole decimal number of at most 18 digits (with an optional sign); nullopt otherwise.
+// Zero-filled fields are wider than the digits a 64-bit value holds (the totals since the
+// start have 20), so leading zeros do not count against the length.
 std::optional<qint64> wholeNumber(const QByteArray &text)
 {
-    const QByteArray t = text.trimmed();
-    if (t.isEmpty() || t.size() > 19)
+    QByteArray t = text.trimmed();
+    const qsizetype sign = t.startsWith('-') || t.startsWith('+') ? 1 : 0;
+    qsizetype zeros = sign;
+    while (zeros < t.size() - 1 && t.at(zeros) == '0')
+        ++zeros;
+    t.remove(sign, zeros - sign);
+    if (t.size() <= sign || t.size() > 18 + sign)
         return std::nullopt;
     bool ok = false;
     const qint64 v = t.toLongLong(&ok);

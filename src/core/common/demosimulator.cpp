@@ -5,20 +5,52 @@
 
 namespace velmor {
 
-bool MakeDemoDevice(const QString &sim, const QString &deviceDir, QString &error)
+namespace {
+
+bool runMakeData(const QString &sim, const QStringList &args, QString &error)
 {
     QProcess make;
-    make.start(sim, {QStringLiteral("make-data"), QStringLiteral("--out"), deviceDir, QStringLiteral("--unique-no"),
-                     QLatin1String(kDemoUniqueNo), QStringLiteral("--reports"), QString::number(kDemoReports),
-                     QStringLiteral("--cards"), QStringLiteral("1"), QStringLiteral("--resets"), QStringLiteral("2"),
-                     QStringLiteral("--rate-changes"), QStringLiteral("1"), QStringLiteral("--seed"),
-                     QStringLiteral("7")});
+    make.start(sim, QStringList{QStringLiteral("make-data")} + args);
     if (make.waitForFinished(60000) && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0)
         return true;
     error = QString::fromLocal8Bit(make.readAllStandardError()).trimmed();
     if (error.isEmpty())
         error = make.errorString();
     return false;
+}
+
+QStringList simulatorArgs(const char *command, const QString &deviceDir, int seconds)
+{
+    return {QLatin1String(command), QStringLiteral("--data"), deviceDir, QStringLiteral("--tcp"),
+            QStringLiteral("127.0.0.1:0"), QStringLiteral("--quiet"), QStringLiteral("--seconds"),
+            QString::number(seconds)};
+}
+
+} // namespace
+
+bool MakeDemoDevice(const QString &sim, const QString &deviceDir, QString &error)
+{
+    return runMakeData(sim,
+                       {QStringLiteral("--out"), deviceDir, QStringLiteral("--unique-no"), QLatin1String(kDemoUniqueNo),
+                        QStringLiteral("--reports"), QString::number(kDemoReports), QStringLiteral("--cards"),
+                        QStringLiteral("1"), QStringLiteral("--resets"), QStringLiteral("2"),
+                        QStringLiteral("--rate-changes"), QStringLiteral("1"), QStringLiteral("--seed"),
+                        QStringLiteral("7")},
+                       error);
+}
+
+// A register with the extended tax number and the firmware whose records carry the totals.
+bool MakeDemoCashDevice(const QString &sim, const QString &deviceDir, QString &error)
+{
+    return runMakeData(sim,
+                       {QStringLiteral("--out"), deviceDir, QStringLiteral("--device"), QStringLiteral("cash"),
+                        QStringLiteral("--model"), QStringLiteral("DalbeLAN E"), QStringLiteral("--appl-version"),
+                        QStringLiteral("0210"), QStringLiteral("--nip-ex"), QStringLiteral("--unique-no"),
+                        QLatin1String(kDemoCashUniqueNo), QStringLiteral("--reports"),
+                        QString::number(kDemoCashReports), QStringLiteral("--cards"), QStringLiteral("1"),
+                        QStringLiteral("--resets"), QStringLiteral("1"), QStringLiteral("--rate-changes"),
+                        QStringLiteral("1"), QStringLiteral("--seed"), QStringLiteral("11")},
+                       error);
 }
 
 QString TSimulatorProcess::start(const QString &program, const QStringList &args, QString &error)
@@ -55,11 +87,12 @@ QString TSimulatorProcess::start(const QString &program, const QStringList &args
 
 QString TSimulatorProcess::startPrinter(const QString &sim, const QString &deviceDir, int seconds, QString &error)
 {
-    return start(sim,
-                 {QStringLiteral("printer"), QStringLiteral("--data"), deviceDir, QStringLiteral("--tcp"),
-                  QStringLiteral("127.0.0.1:0"), QStringLiteral("--quiet"), QStringLiteral("--seconds"),
-                  QString::number(seconds)},
-                 error);
+    return start(sim, simulatorArgs("printer", deviceDir, seconds), error);
+}
+
+QString TSimulatorProcess::startCash(const QString &sim, const QString &deviceDir, int seconds, QString &error)
+{
+    return start(sim, simulatorArgs("cash", deviceDir, seconds), error);
 }
 
 void TSimulatorProcess::stop()

@@ -50,6 +50,13 @@ QByteArray hundredths(const QByteArray &amount, int width)
     return digits(c.raw() / 100, width);
 }
 
+// A register keeps no separate invoice totals: its figures are those of every document.
+QByteArray hundredths(const QByteArray &amount, const QByteArray &invoiceAmount, int width)
+{
+    const auto money = [](const QByteArray &a) { return MyStrToCurrDef(QString::fromLatin1(a.trimmed()), Currency()); };
+    return digits((money(amount) + money(invoiceAmount)).raw() / 100, width);
+}
+
 QByteArray rateText(const QByteArray &rate)
 {
     const QByteArray r = rate.trimmed();
@@ -112,10 +119,10 @@ QByteArray recordPacket(const RFMRecord &r, const Layout &l, TDateTime when)
     case '1': {
         at(body, 11 + o, r.DBChangeCount.toInt() > 0 ? "\"" : " ");
         at(body, 12 + o, digits(r.ReportNumber.toInt(), 10));
-        at(body, 22 + o, hundredths(r.TotalSale, 10));
+        at(body, 22 + o, hundredths(r.TotalSale, r.TotalInvoiceSale, 10));
         for (int i = 0; i < 7; ++i)
-            at(body, 32 + o + 10 * i, hundredths(r.Total[std::size_t(i)], 10));
-        at(body, 102 + o, hundredths(r.TotalTax, 10));
+            at(body, 32 + o + 10 * i, hundredths(r.Total[std::size_t(i)], r.TotalInvoice[std::size_t(i)], 10));
+        at(body, 102 + o, hundredths(r.TotalTax, r.TotalInvoiceTax, 10));
         at(body, 112 + o, digits(r.ReceiptCount.toInt(), 5));
         at(body, 117 + o, digits(r.PrintoutCount.toInt(), 5));
         at(body, 122 + o, "0");
@@ -128,11 +135,11 @@ QByteArray recordPacket(const RFMRecord &r, const Layout &l, TDateTime when)
         const QByteArray currency = (r.Currency.Name.isEmpty() ? QByteArray("PLN") : r.Currency.Name).left(3);
         if (b) {
             for (int i = 0; i < 7; ++i) {
-                const QByteArray t = r.TotalPTU[std::size_t(i)];
-                at(body, 166 + 20 * i, t.isEmpty() ? QByteArray(20, '-') : hundredths(t, 20));
+                const QByteArray t = r.TotalPTU[std::size_t(i)], v = r.TotalInvoicePTU[std::size_t(i)];
+                at(body, 166 + 20 * i, t.isEmpty() && v.isEmpty() ? QByteArray(20, '-') : hundredths(t, v, 20));
             }
-            at(body, 306, hundredths(r.TotalTaxFromBegin, 20));
-            at(body, 326, hundredths(r.TotalSaleFromBegin, 20));
+            at(body, 306, hundredths(r.TotalTaxFromBegin, r.TotalInvoiceTaxFromBegin, 20));
+            at(body, 326, hundredths(r.TotalSaleFromBegin, r.TotalInvoiceSaleFromBegin, 20));
             at(body, 346, currency);
             at(body, 349, r.ECopyCRC.leftJustified(40, '0').left(40));
             at(body, 389, stamp(r.FirstSale));
@@ -485,8 +492,9 @@ private:
     {
         busy(line);
         if (packets.isEmpty()) {
+            // Nothing to send: the computer takes the EOT without answering it, so the next
+            // byte may already be the ENQ of its next request.
             line.send(QByteArray(1, ctl::EOT));
-            line.byte(2000);
             return;
         }
         line.send(QByteArray(1, ctl::ENQ));

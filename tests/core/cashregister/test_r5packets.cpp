@@ -99,6 +99,8 @@ TEST(R5Packets, DailyReportLayouts)
     put(b, 125, "0000000099" "0000000123"); // last bill, last doc
     put(b, 145, "0000000002" "0000000150");
     put(b, 165, "--------------------");      // sale from begin A
+    put(b, 205, "00000000000000006424");      // sale from begin C: twenty zero-filled digits
+    put(b, 325, "00000000000000046329");      // sale total from begin at 326
     put(b, 345, "PLN");
     put(b, 348, QByteArray(40, 'C'));
     put(b, 388, "202401310800" "202401312130");
@@ -117,6 +119,8 @@ TEST(R5Packets, DailyReportLayouts)
     EXPECT_EQ(field(p, kptDateTermRepEx02, kbfCancRcpV), QByteArray("1,5"));
     EXPECT_EQ(field(p, kptDateTermRepEx02, kbfSaleFromBegin, 0), QByteArray("--------------------"));
     EXPECT_EQ(field(p, kptDateTermRepEx02, kbfSaleFromBegin, 1), QByteArray("0")); // blank
+    EXPECT_EQ(field(p, kptDateTermRepEx02, kbfSaleFromBegin, 2), QByteArray("64,24"));
+    EXPECT_EQ(field(p, kptDateTermRepEx02, kbfSaleFromBeginTotal), QByteArray("463,29"));
     EXPECT_EQ(field(p, kptDateTermRepEx02, kbfCurrencyName), QByteArray("PLN"));
     EXPECT_EQ(field(p, kptDateTermRepEx02, kbfCRC), QByteArray(40, 'C'));
     EXPECT_EQ(field(p, kptDateTermRepEx02, kbfDateTimeOfLastSale), QByteArray("31.01.2024 21:30:00"));

@@ -15,6 +15,7 @@
 #include "document/printoutsdata.h"
 #include "generator/cashoptions.h"
 #include "generator/generator.h"
+#include "cashfaultcases.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -215,37 +216,7 @@ TEST_F(CashDownloadTest, FaultsLeaveTheArchiveWholeOrUnchanged)
     sim->stop();
     sim.reset();
 
-    struct Case
-    {
-        const char *what;
-        TImportData data;
-        CashFaults faults;
-        bool fails;
-        int answer = mrNo; // to every question
-    };
-    const auto f = [](auto set) {
-        CashFaults x;
-        set(x);
-        return x;
-    };
-    // Packets 1-3 answer the unique number, status and, for the electronic copy, idhist.txt
-    // comes from packet 4 on; fiscal memory asks status, version/NIP, NIPEx, records.
-    const Case cases[] = {
-        {"NAK storm served on the seventh send", TImportData::ECopy, f([](CashFaults &x) { x.nakStorm = 6; }), false},
-        {"bad check sum once", TImportData::ECopy, f([](CashFaults &x) { x.badCrcPacket = 6; }), false},
-        {"busy runs", TImportData::ECopy, f([](CashFaults &x) { x.htRun = 20; }), false},
-        {"late packet and its repetition", TImportData::ECopy, f([](CashFaults &x) { x.duplicatePacket = 8; }), false},
-        {"packet given up", TImportData::ECopy, f([](CashFaults &x) { x.giveUpPacket = 8; }), true},
-        {"silence mid-answer", TImportData::ECopy, f([](CashFaults &x) { x.silentAfter = 8; }), true},
-        {"early EOT", TImportData::ECopy, f([](CashFaults &x) { x.earlyEotAfter = 8; }), true},
-        {"error packet, operator goes on", TImportData::ECopy, f([](CashFaults &x) { x.errorCode = "17"; }), false},
-        {"error packet, operator stops", TImportData::ECopy, f([](CashFaults &x) { x.errorCode = "17"; }), true, mrYes},
-        {"name outside the card", TImportData::ECopy, f([](CashFaults &x) { x.badFileName = true; }), true},
-        {"no end mark", TImportData::ECopy, f([](CashFaults &x) { x.noEndMark = true; }), true},
-        {"records given up", TImportData::FiscalMemory, f([](CashFaults &x) { x.giveUpPacket = 7; }), true},
-        {"records cut short", TImportData::FiscalMemory, f([](CashFaults &x) { x.silentAfter = 7; }), true},
-    };
-    for (const Case &c : cases) {
+    for (const test::CashFaultCase &c : test::CashFaultCases()) {
         SCOPED_TRACE(c.what);
         faults = c.faults;
         start();
