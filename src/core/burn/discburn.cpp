@@ -128,6 +128,9 @@ void RunDiscBurn(const TBurnRequest &request, const TBurnCallbacks &callbacks)
         image.AddFolder(WithSeparator(request.StagingFolder) + request.Device);
     TDiscImageStream stream = image.CreateStream();
 
+    // A stop asked before the write begins leaves the drive untouched.
+    if (callbacks.Cancel && callbacks.Cancel->isCancelled())
+        throw EAbort(QStringLiteral("Nagrywanie przerwane."));
     status(callbacks, QStringLiteral("Nagrywanie..."));
     const qint64 sectors = (stream.Size() + 2047) / 2048;
     format.Burn(stream, [&callbacks, sectors](const TDiscProgress &p) {
@@ -137,8 +140,13 @@ void RunDiscBurn(const TBurnRequest &request, const TBurnCallbacks &callbacks)
             callbacks.OnProgress(sectors, sectors);
         return !(callbacks.Cancel && callbacks.Cancel->isCancelled());
     });
-    if (target)
+    if (target) {
+        // An image file finished just as the stop came is not kept either: the operator
+        // asked for nothing to be written.
+        if (callbacks.Cancel && callbacks.Cancel->isCancelled())
+            throw EAbort(QStringLiteral("Nagrywanie przerwane."));
         target->commit();
+    }
     status(callbacks, QStringLiteral("Nagrywanie zakończone"));
     if (request.Eject && !target)
         recorder.EjectMedia();

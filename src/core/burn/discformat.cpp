@@ -246,17 +246,26 @@ void TDiscFormatData::Burn(TDiscImageStream &stream, const TDiscProgressHandler 
     QElapsedTimer clock;
     clock.start();
     burn_disc_write(model.opts, model.disc);
+    bool stopAsked = false;
     bool cancelled = false;
     burn_progress p{};
     burn_drive_status status;
     // The write starts in the library's own thread; until it has begun the drive is busy
-    // spawning, and it is idle again once the write has ended one way or another.
+    // spawning, and it is idle again once the write has ended one way or another. A stop
+    // asked while it spawns waits until the write thread runs: cancelling before that may
+    // leave the drive busy for ever.
     while ((status = burn_drive_get_status(drive.drive(), &p)) != BURN_DRIVE_IDLE) {
-        if (!cancelled && handler && !handler(progressOf(status, p, clock.elapsed()))) {
+        if (!stopAsked && handler && !handler(progressOf(status, p, clock.elapsed())))
+            stopAsked = true;
+        if (stopAsked && !cancelled && status != BURN_DRIVE_SPAWNING) {
             cancelled = true;
-            burn_drive_cancel(drive.drive());
             stream.Cancel();
+            burn_drive_cancel(drive.drive());
         }
+        // The image's producer may block on a full buffer after the first wake-up, while
+        // the write thread waits for it to end: keep waking it until the drive is idle.
+        if (cancelled)
+            stream.Cancel();
         QThread::msleep(kPollMs);
     }
     const bool wroteWell = burn_drive_wrote_well(drive.drive()) > 0;

@@ -20,9 +20,11 @@ std::mutex &libraryMutex()
     return mutex;
 }
 
-std::weak_ptr<TDiscLibrary> &liveLibrary()
+// Once started, the libraries stay up until the process ends: a burn that was stopped may
+// leave their threads winding down, and stopping and starting them again then fails.
+std::shared_ptr<TDiscLibrary> &liveLibrary()
 {
-    static std::weak_ptr<TDiscLibrary> live;
+    static std::shared_ptr<TDiscLibrary> live;
     return live;
 }
 
@@ -36,7 +38,7 @@ char kMinimum[] = "SORRY";
 TDiscLibraryHandle TDiscLibrary::Acquire()
 {
     std::lock_guard lock(libraryMutex());
-    if (TDiscLibraryHandle live = liveLibrary().lock())
+    if (TDiscLibraryHandle live = liveLibrary())
         return live;
     // Bit 0: file names are not decoded through the locale; Qt hands them over as UTF-8.
     if (iso_init_with_flag(1) < 0)
@@ -58,7 +60,6 @@ TDiscLibraryHandle TDiscLibrary::Acquire()
 
 TDiscLibrary::~TDiscLibrary()
 {
-    std::lock_guard lock(libraryMutex());
     burn_finish();
     iso_finish();
 }

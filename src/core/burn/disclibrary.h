@@ -12,8 +12,8 @@ namespace velmor::burn {
 class TDiscLibrary
 {
 public:
-    // Starts the libraries when no handle is alive; raises EDiscServiceError when they
-    // refuse.
+    // Starts the libraries the first time; they stay up until the process ends. Raises
+    // EDiscServiceError when they refuse.
     static std::shared_ptr<TDiscLibrary> Acquire();
     ~TDiscLibrary();
     TDiscLibrary(const TDiscLibrary &) = delete;

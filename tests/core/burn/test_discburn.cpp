@@ -121,12 +121,17 @@ TEST_F(DiscBurnTest, FailedOrStoppedBurnLeavesTheOldImageAndNoTemporaryFiles)
     const QString iso = dir.filePath(QStringLiteral("keep.iso"));
     writeFile(iso, "stary obraz");
 
-    CancelToken cancel;
-    cancel.cancel();
-    TBurnCallbacks callbacks;
-    callbacks.Cancel = &cancel;
-    EXPECT_THROW(RunDiscBurn({staging, QString(), QString(), iso, false}, callbacks), EAbort);
-    EXPECT_EQ(readFile(iso), QByteArray("stary obraz"));
+    // Stopped before the write begins, and stopped while it runs.
+    for (const bool beforeStart : {true, false}) {
+        CancelToken cancel;
+        if (beforeStart)
+            cancel.cancel();
+        TBurnCallbacks callbacks;
+        callbacks.Cancel = &cancel;
+        callbacks.OnProgress = [&cancel](qint64, qint64) { cancel.cancel(); };
+        EXPECT_THROW(RunDiscBurn({staging, QString(), QString(), iso, false}, callbacks), EAbort) << beforeStart;
+        EXPECT_EQ(readFile(iso), QByteArray("stary obraz"));
+    }
 
     // A device name that is not a listed device folder is refused before anything is written.
     for (const char *device : {"../CDData", "ABC1234567", "QQQ12345678"})
