@@ -561,62 +561,26 @@ CashSimulator::~CashSimulator()
 
 bool CashSimulator::start(QString *error)
 {
-    if (m_thread.joinable())
+    if (started())
         return true;
     m_data = std::make_shared<CashDeviceData>();
     if (!m_data->load(m_opt.dataDir, error))
         return false;
-    m_endpoint = m_opt.usePty ? DeviceEndpoint::openPty(m_opt.ptyLink, error)
-                              : DeviceEndpoint::listenTcp(m_opt.host, m_opt.port, error);
-    if (!m_endpoint)
+    if (!openLine(m_opt, error))
         return false;
-    m_endpoint->setBaud(m_opt.baud);
     if (m_opt.log)
         m_opt.log(QStringLiteral("cash register %1 (%2) on %3, %4 records")
                       .arg(QString::fromLatin1(m_data->base.uniqueNo), QString::fromLatin1(m_data->model),
-                           m_endpoint->describe())
+                           describe())
                       .arg(m_data->base.records.size()));
-    m_running = true;
-    m_thread = std::thread([this] { run(); });
+    startServing([this] { run(); });
     return true;
-}
-
-void CashSimulator::stop()
-{
-    if (m_endpoint)
-        m_endpoint->interrupt();
-}
-
-void CashSimulator::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-quint16 CashSimulator::tcpPort() const
-{
-    return m_endpoint ? m_endpoint->tcpPort() : 0;
-}
-
-QString CashSimulator::portPath() const
-{
-    return m_endpoint ? m_endpoint->portPath() : QString();
-}
-
-quint64 CashSimulator::bytesIn() const
-{
-    return m_endpoint ? m_endpoint->bytesIn() : 0;
-}
-
-quint64 CashSimulator::bytesOut() const
-{
-    return m_endpoint ? m_endpoint->bytesOut() : 0;
 }
 
 void CashSimulator::run()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, m_opt.seconds));
-    Line line(*m_endpoint, deadline);
+    Line line(endpoint(), deadline);
     // Faults count over the simulator's life, across connections.
     Session session(*m_data, m_opt, m_requests);
     for (;;) {
@@ -628,7 +592,6 @@ void CashSimulator::run()
             break;
         }
     }
-    m_running = false;
 }
 
 } // namespace velmor::sim

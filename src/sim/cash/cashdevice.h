@@ -6,6 +6,7 @@
 // cache. Frames, check sums and field positions come from the driver's shared functions.
 
 #include "printer/devicedata.h"
+#include "simhost.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,14 +35,9 @@ struct CashFaults
     bool noEndMark = false;    // electronic-copy files never get their end mark
 };
 
-struct CashSimOptions
+struct CashSimOptions : SimLine
 {
     QString dataDir;
-    bool usePty = false;
-    QString host = QStringLiteral("127.0.0.1");
-    quint16 port = 0;
-    QString ptyLink;
-    int baud = 0;
     int seconds = 600;
     int eCopyChunk = 1024; // file bytes per electronic-copy packet
     CashFaults faults;
@@ -60,22 +56,13 @@ struct CashDeviceData
     bool load(const QString &dir, QString *error);
 };
 
-class CashSimulator
+class CashSimulator : public SimulatorHost
 {
 public:
     explicit CashSimulator(CashSimOptions options);
     ~CashSimulator();
-    CashSimulator(const CashSimulator &) = delete;
-    CashSimulator &operator=(const CashSimulator &) = delete;
 
     bool start(QString *error = nullptr);
-    void stop();
-    void wait();
-    bool isRunning() const { return m_running.load(); }
-    quint16 tcpPort() const;
-    QString portPath() const;
-    quint64 bytesIn() const;
-    quint64 bytesOut() const;
     quint64 requests() const { return m_requests.load(); }
 
 private:
@@ -83,9 +70,6 @@ private:
 
     CashSimOptions m_opt;
     std::shared_ptr<CashDeviceData> m_data;
-    std::unique_ptr<DeviceEndpoint> m_endpoint;
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
     std::atomic<quint64> m_requests{0};
 };
 

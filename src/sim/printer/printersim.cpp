@@ -16,62 +16,19 @@ PrinterSimulator::~PrinterSimulator()
 
 bool PrinterSimulator::start(QString *error)
 {
-    if (m_thread.joinable())
+    if (started())
         return true;
     m_data = std::make_shared<PrinterDeviceData>();
-    if (!m_data->load(m_opt.dataDir, error))
+    if (!m_data->load(m_opt.dataDir, error) || !openLine(m_opt, error))
         return false;
-    m_endpoint = m_opt.usePty ? DeviceEndpoint::openPty(m_opt.ptyLink, error)
-                              : DeviceEndpoint::listenTcp(m_opt.host, m_opt.port, error);
-    if (!m_endpoint)
-        return false;
-    m_endpoint->setBaud(m_opt.baud);
     if (m_opt.log)
         m_opt.log(QStringLiteral("printer %1 on %2%3, %4 records, %5 s")
-                      .arg(QString::fromLatin1(m_data->uniqueNo), m_endpoint->describe(),
+                      .arg(QString::fromLatin1(m_data->uniqueNo), describe(),
                            m_opt.device.k17 ? QStringLiteral(" (K17)") : QString())
                       .arg(m_data->records.size())
                       .arg(m_opt.seconds));
-    m_running = true;
-    m_thread = std::thread([this] { run(); });
+    startServing([this] { run(); });
     return true;
-}
-
-void PrinterSimulator::stop()
-{
-    if (m_endpoint)
-        m_endpoint->interrupt();
-}
-
-void PrinterSimulator::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-quint16 PrinterSimulator::tcpPort() const
-{
-    return m_endpoint ? m_endpoint->tcpPort() : 0;
-}
-
-QString PrinterSimulator::portPath() const
-{
-    return m_endpoint ? m_endpoint->portPath() : QString();
-}
-
-QString PrinterSimulator::describe() const
-{
-    return m_endpoint ? m_endpoint->describe() : QString();
-}
-
-quint64 PrinterSimulator::bytesIn() const
-{
-    return m_endpoint ? m_endpoint->bytesIn() : 0;
-}
-
-quint64 PrinterSimulator::bytesOut() const
-{
-    return m_endpoint ? m_endpoint->bytesOut() : 0;
 }
 
 void PrinterSimulator::run()
@@ -79,7 +36,7 @@ void PrinterSimulator::run()
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(std::max(1, m_opt.seconds));
     PrinterDevice device(m_data, m_opt.device, m_opt.log);
-    DeviceEndpoint &line = *m_endpoint;
+    DeviceEndpoint &line = endpoint();
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
@@ -112,7 +69,6 @@ void PrinterSimulator::run()
         }
         m_exchanges = device.exchanges();
     }
-    m_running = false;
 }
 
 } // namespace velmor::sim

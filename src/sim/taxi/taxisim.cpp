@@ -31,7 +31,7 @@ QDateTime recordTime(const QByteArray &field)
 class TaxiSimulator::Session
 {
 public:
-    Session(TaxiSimulator &sim) : m_sim(sim), m_opt(sim.m_opt), m_data(sim.m_data), m_line(*sim.m_endpoint) {}
+    Session(TaxiSimulator &sim) : m_sim(sim), m_opt(sim.m_opt), m_data(sim.m_data), m_line(sim.endpoint()) {}
 
     // Handles every complete request in the buffer; keeps an incomplete one.
     void handle(QByteArray &in)
@@ -222,42 +222,16 @@ TaxiSimulator::~TaxiSimulator()
 
 bool TaxiSimulator::start(QString *error)
 {
-    if (m_thread.joinable())
+    if (started())
         return true;
-    if (!m_data.load(m_opt.dataDir, error))
-        return false;
-    m_endpoint = m_opt.usePty ? DeviceEndpoint::openPty(m_opt.ptyLink, error)
-                              : DeviceEndpoint::listenTcp(m_opt.host, m_opt.port, error);
-    if (!m_endpoint)
+    if (!m_data.load(m_opt.dataDir, error) || !openLine(m_opt, error))
         return false;
     if (m_opt.log)
         m_opt.log(QStringLiteral("taximeter %1 on %2, %3 records")
-                      .arg(QString::fromLatin1(m_data.uniqueNo), m_endpoint->describe())
+                      .arg(QString::fromLatin1(m_data.uniqueNo), describe())
                       .arg(m_data.records.size()));
-    m_thread = std::thread([this] { run(); });
+    startServing([this] { run(); });
     return true;
-}
-
-void TaxiSimulator::stop()
-{
-    if (m_endpoint)
-        m_endpoint->interrupt();
-}
-
-void TaxiSimulator::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-quint16 TaxiSimulator::tcpPort() const
-{
-    return m_endpoint ? m_endpoint->tcpPort() : 0;
-}
-
-QString TaxiSimulator::portPath() const
-{
-    return m_endpoint ? m_endpoint->portPath() : QString();
 }
 
 void TaxiSimulator::run()
@@ -270,7 +244,7 @@ void TaxiSimulator::run()
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             break;
-        const DeviceEndpoint::ReadResult r = m_endpoint->read(in, int(std::min<long long>(left, 1000)));
+        const DeviceEndpoint::ReadResult r = endpoint().read(in, int(std::min<long long>(left, 1000)));
         if (r == DeviceEndpoint::ReadResult::Interrupted || r == DeviceEndpoint::ReadResult::Error)
             break;
         if (r == DeviceEndpoint::ReadResult::NewPeer || r == DeviceEndpoint::ReadResult::PeerGone) {

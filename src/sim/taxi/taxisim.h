@@ -5,6 +5,7 @@
 // one record a packet, each repeated until the program acknowledges it, then EOT; an EOT
 // from the program ends the transfer early.
 
+#include "simhost.h"
 #include "taxi/taxidata.h"
 
 #include <QString>
@@ -29,13 +30,9 @@ struct TaxiFaults
     int repeatRecord = 0;       // this record is sent twice, as when an ACK was lost
 };
 
-struct TaxiSimOptions
+struct TaxiSimOptions : SimLine
 {
     QString dataDir;
-    bool usePty = false;
-    QString host = QStringLiteral("127.0.0.1");
-    quint16 port = 0;
-    QString ptyLink;
     int seconds = 600;
     // How long the device waits for an ACK before it sends a packet again.
     int resendMs = 1500;
@@ -43,20 +40,13 @@ struct TaxiSimOptions
     std::function<void(const QString &)> log;
 };
 
-class TaxiSimulator
+class TaxiSimulator : public SimulatorHost
 {
 public:
     explicit TaxiSimulator(TaxiSimOptions options);
     ~TaxiSimulator();
-    TaxiSimulator(const TaxiSimulator &) = delete;
-    TaxiSimulator &operator=(const TaxiSimulator &) = delete;
 
     bool start(QString *error = nullptr);
-    void stop();
-    void wait();
-
-    quint16 tcpPort() const;
-    QString portPath() const;
     // Packets of records the device sent (re-sent ones included) and EOTs it received.
     int recordsSent() const { return m_recordsSent.load(); }
     int eotsReceived() const { return m_eotsReceived.load(); }
@@ -67,8 +57,6 @@ private:
 
     TaxiSimOptions m_opt;
     TaxiDeviceData m_data;
-    std::unique_ptr<DeviceEndpoint> m_endpoint;
-    std::thread m_thread;
     std::atomic<int> m_recordsSent{0};
     std::atomic<int> m_eotsReceived{0};
 };
