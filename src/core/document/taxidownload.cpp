@@ -249,6 +249,10 @@ void TTaxiDownloadFlow::finishSet(TTaxiRun &run, TFMFolderStaging &staging)
     info.TaxiVersion = true;
     info.NewCalcTax = run.data.NewCalcTax();
     info.DailyReportVersion = run.version;
+    // The taximeter's dates travel in its records; the texts take no dates from the device.
+    info.FiscalStartDate = TDateTime();
+    info.FiscalEndDate = TDateTime();
+    info.ResetFullDateFormat = false;
     info.SaveToFile(run.stage + QLatin1String(DeviceInfoFileName));
 
     TDailyReportFormatter &f = run.data.DailyReportFormatter();
