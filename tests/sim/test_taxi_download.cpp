@@ -356,6 +356,14 @@ TEST_F(TaxiDownloadTest, FailuresKeepTheArchivedSet)
         sim->stop();
         sim->wait();
     }
+
+    // The whole memory sent, but shorter than the archived set.
+    o.reports = 2;
+    ASSERT_TRUE(QDir(deviceDir).removeRecursively());
+    generate(o);
+    start();
+    EXPECT_TRUE(runFailing().startsWith(QStringLiteral("Urządzenie przesłało mniej rekordów pamięci fiskalnej (")));
+    EXPECT_EQ(snapshot(fmDir()), archived);
 }
 
 TEST_F(TaxiDownloadTest, PacketCutShortIsReadAgainWhole)

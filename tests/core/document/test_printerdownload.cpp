@@ -694,6 +694,14 @@ TEST_F(PrinterDownloadTest, FailedFiscalMemoryDownloadListsNothingAndKeepsTheArc
         {"more records than a device holds", [this] { flow->SetMaxFMRecords(5); },
          QStringLiteral("Urządzenie przesłało więcej rekordów pamięci fiskalnej, niż może ich zawierać (5) - odczyt "
                         "przerwany")},
+        {"fewer records than archived",
+         [this] {
+             TearDown();
+             const QStringList served = QDir(deviceDir + QStringLiteral("/fm")).entryList(QDir::Files, QDir::Name);
+             ASSERT_TRUE(QFile::remove(deviceDir + QStringLiteral("/fm/") + served.last()));
+             start();
+         },
+         QStringLiteral("Urządzenie przesłało mniej rekordów pamięci fiskalnej (")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
