@@ -6,9 +6,7 @@
 #include "programrun.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,24 +15,8 @@
 
 using namespace velmor;
 using namespace velmor::sim;
+using velmor::sim::test::FolderSnapshot;
 using velmor::sim::test::PrinterFixture;
-
-namespace {
-
-// Every file below dir, hidden ones included (relative path -> contents).
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        files.insert(QDir(dir).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
-    }
-    return files;
-}
-
-} // namespace
 
 TEST(FiscalMemoryArchive, WholeImportWithFewerRecordsKeepsTheArchive)
 {
@@ -62,7 +44,7 @@ TEST(FiscalMemoryArchive, WholeImportWithFewerRecordsKeepsTheArchive)
     // The same memory again replaces the set with an equal one.
     r = import();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QMap<QString, QByteArray> archived = snapshot(fmRoot);
+    const QMap<QString, QByteArray> archived = FolderSnapshot(fmRoot);
     const qsizetype records = QDir(fmRoot + QStringLiteral("ABC12345678"))
                                   .entryList({QStringLiteral("????.fmr")}, QDir::Files)
                                   .size();
@@ -80,6 +62,6 @@ TEST(FiscalMemoryArchive, WholeImportWithFewerRecordsKeepsTheArchive)
                                    .arg(records)))
         << r.err.toStdString();
     // Byte for byte, and no staged set left beside it.
-    EXPECT_EQ(snapshot(fmRoot), archived);
+    EXPECT_EQ(FolderSnapshot(fmRoot), archived);
     sim->stop();
 }
