@@ -534,6 +534,19 @@ TEST_F(PrinterDownloadTest, ReopenedFiscalMemoryFolderKeepsTheTextsTheDownloadWr
     o.resets = 1;
     generate(o);
     setDeviceValue(QStringLiteral("Closed"), true);
+    // A reset of the older kind: its date shows the time only in the layout the device asks for.
+    int resets = 0;
+    for (const QString &name : QDir(deviceDir + QStringLiteral("/fm")).entryList(QDir::Files)) {
+        const QString path = deviceDir + QStringLiteral("/fm/") + name;
+        RFMRecord r;
+        LoadFromFMRecFromFile(path, r);
+        if (r.RecordType == fmrtRAMReset2013) {
+            r.RecordType = fmrtRAMReset;
+            SaveFMRecToFile(path, r);
+            ++resets;
+        }
+    }
+    ASSERT_EQ(resets, 1);
     start();
     run(choices(TImportData::FiscalMemory));
     const QMap<QString, QByteArray> downloaded = snapshot(fmDir());
