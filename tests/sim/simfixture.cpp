@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 
@@ -66,6 +67,18 @@ QList<RFMRecord> ServedFMRecords(const QString &deviceDir, QStringList *shown)
     if (shown)
         *shown = prompt.texts();
     return records;
+}
+
+QMap<QString, QByteArray> FolderSnapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files.insert(QDir(dir).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
+    return files;
 }
 
 QByteArray BinaryContent(int size, int seed)

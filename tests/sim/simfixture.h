@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,6 +39,9 @@ RFMRecord MakeRecord(TFMRecordType type, int reportNo, int day);
 // before them. Each record's Date comes from its time stamp. Messages the driver showed
 // go to `shown` when given.
 QList<RFMRecord> ServedFMRecords(const QString &deviceDir, QStringList *shown = nullptr);
+
+// Every file below dir, hidden ones included: relative path -> contents.
+QMap<QString, QByteArray> FolderSnapshot(const QString &dir);
 
 // Bytes 0..255 repeated and mixed with text lines, `size` long, different per seed.
 QByteArray BinaryContent(int size, int seed);

@@ -1,6 +1,8 @@
 // The taximeter download end to end: a generated taximeter in the simulator, the printer
 // driver's link over TCP or a pseudo-terminal, and the data set's OpenData as the import
 // wizard runs it. The faults are the ones the reader's rules must survive.
+#include "simfixture.h"
+
 #include "generator/taxigenerator.h"
 #include "taxi/taxisim.h"
 
@@ -19,7 +21,6 @@
 #include "printer/fprinter.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QMutex>
@@ -31,6 +32,7 @@
 
 using namespace velmor;
 using namespace velmor::sim;
+using velmor::sim::test::FolderSnapshot;
 
 namespace {
 
@@ -38,17 +40,6 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path), readAll(path));
-    }
-    return files;
 }
 
 class TaxiDownloadTest : public ::testing::Test
@@ -322,7 +313,7 @@ TEST_F(TaxiDownloadTest, FailuresKeepTheArchivedSet)
     generate(o);
     start();
     run();
-    const QMap<QString, QByteArray> archived = snapshot(fmDir());
+    const QMap<QString, QByteArray> archived = FolderSnapshot(fmDir());
     ASSERT_FALSE(archived.isEmpty());
     sim->stop();
     sim->wait();
@@ -352,10 +343,18 @@ TEST_F(TaxiDownloadTest, FailuresKeepTheArchivedSet)
         SCOPED_TRACE(c.name);
         start(c.faults);
         EXPECT_EQ(runFailing(), c.message);
-        EXPECT_EQ(snapshot(fmDir()), archived);
+        EXPECT_EQ(FolderSnapshot(fmDir()), archived);
         sim->stop();
         sim->wait();
     }
+
+    // The whole memory sent, but shorter than the archived set.
+    o.reports = 2;
+    ASSERT_TRUE(QDir(deviceDir).removeRecursively());
+    generate(o);
+    start();
+    EXPECT_TRUE(runFailing().startsWith(QStringLiteral("Urządzenie przesłało mniej rekordów pamięci fiskalnej (")));
+    EXPECT_EQ(FolderSnapshot(fmDir()), archived);
 }
 
 TEST_F(TaxiDownloadTest, PacketCutShortIsReadAgainWhole)
@@ -367,7 +366,7 @@ TEST_F(TaxiDownloadTest, PacketCutShortIsReadAgainWhole)
     generate(o);
     start();
     run();
-    const QMap<QString, QByteArray> clean = snapshot(fmDir());
+    const QMap<QString, QByteArray> clean = FolderSnapshot(fmDir());
     sim->stop();
     sim->wait();
     QDir(config.GetDataPath()).removeRecursively();
@@ -379,7 +378,7 @@ TEST_F(TaxiDownloadTest, PacketCutShortIsReadAgainWhole)
         start(f);
         const auto data = run();
         EXPECT_EQ(rowNumbers(*data), (QList<int>{1, 2, 3}));
-        EXPECT_EQ(snapshot(fmDir()), clean);
+        EXPECT_EQ(FolderSnapshot(fmDir()), clean);
         // The fragment was not answered; the whole packet was sent once after it.
         EXPECT_TRUE(simLog.contains(QStringLiteral("record %1 cut short").arg(cut)));
         EXPECT_EQ(sim->recordsSent(), int(device.records.size()));

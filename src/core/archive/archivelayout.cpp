@@ -40,6 +40,11 @@ bool holdsRecordSet(const QString &dir)
     return !QDir(dir).entryList(names, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
 }
 
+qsizetype recordFileCount(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("????.fmr")}, QDir::Files).size();
+}
+
 constexpr char Base32[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVW";
 
 } // namespace
@@ -305,6 +310,19 @@ void TFMFolderStaging::abort()
 {
     QDir(m_staging).removeRecursively();
     m_active = false;
+}
+
+void TFMFolderStaging::requireNoFewerRecords()
+{
+    const qsizetype received = recordFileCount(m_staging);
+    const qsizetype archived = recordFileCount(m_device);
+    if (received >= archived)
+        return;
+    abort();
+    throw Exception(QStringLiteral("Urządzenie przesłało mniej rekordów pamięci fiskalnej (%1) niż zawiera archiwum "
+                                   "(%2) - archiwum pozostawiono bez zmian")
+                        .arg(received)
+                        .arg(archived));
 }
 
 TFMArchivedSet FindArchivedFMSet(const QString &deviceDir)

@@ -3,6 +3,9 @@
 #include "common/errors.h"
 #include "config/xml.h"
 
+#include <QLocale>
+#include <cmath>
+
 namespace velmor {
 
 namespace {
@@ -33,6 +36,23 @@ std::int32_t toInt(const QString &name, const QString &text)
     return n;
 }
 
+// A day count written with a point whatever the locale; a comma is read as well.
+TDateTime toDateTime(const QString &name, const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        throw EConvertError(QStringLiteral("\"%1\" nie jest poprawną datą (%2)").arg(text.trimmed().left(40), name));
+    return TDateTime(v);
+}
+
+QString dateTimeText(TDateTime value)
+{
+    return QLocale::c().toString(value.value(), 'g', QLocale::FloatingPointShortest);
+}
+
 } // namespace
 
 void TDeviceInfo::SaveToFile(const QString &fileName) const
@@ -49,6 +69,12 @@ void TDeviceInfo::SaveToFile(const QString &fileName) const
     xml.Put(QStringLiteral("TicketVersion"), TicketVersion);
     xml.Put(QStringLiteral("NewCalcTax"), NewCalcTax);
     xml.Put(QStringLiteral("DailyReportVersion"), DailyReportVersion);
+    if (FiscalStartDate)
+        xml.Put(QStringLiteral("FiscalStartDate"), dateTimeText(*FiscalStartDate));
+    if (FiscalEndDate)
+        xml.Put(QStringLiteral("FiscalEndDate"), dateTimeText(*FiscalEndDate));
+    if (ResetFullDateFormat)
+        xml.Put(QStringLiteral("ResetFullDateFormat"), *ResetFullDateFormat);
     if (!xml.SaveToFile(fileName))
         throw Exception(QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
 }
@@ -78,6 +104,14 @@ bool TDeviceInfo::LoadFromFile(const QString &fileName)
     r.TicketVersion = b("TicketVersion", false);
     r.NewCalcTax = b("NewCalcTax", false);
     r.DailyReportVersion = i("DailyReportVersion", 0);
+    const auto date = [&](const char *name) -> std::optional<TDateTime> {
+        const QString n = QString::fromLatin1(name);
+        return xml.Has(n) ? std::optional(toDateTime(n, xml.Get(n).toString())) : std::nullopt;
+    };
+    r.FiscalStartDate = date("FiscalStartDate");
+    r.FiscalEndDate = date("FiscalEndDate");
+    if (xml.Has(QStringLiteral("ResetFullDateFormat")))
+        r.ResetFullDateFormat = b("ResetFullDateFormat", false);
     *this = r;
     return true;
 }

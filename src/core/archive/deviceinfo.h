@@ -2,8 +2,11 @@
 // The device record "device.xml" of a fiscal-memory device folder: attributes of the root
 // element "Data".
 
+#include "common/datetime.h"
+
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace velmor {
 
@@ -20,6 +23,13 @@ struct TDeviceInfo
     bool TicketVersion = false;
     bool NewCalcTax = false;
     std::int32_t DailyReportVersion = 0;
+    // What the download formatted the daily reports with: the fiscalisation and closing
+    // dates (0: each report's own date) and the long date of RAM resets. Kept so that opening
+    // the folder rewrites its texts as the download wrote them. Empty when the record
+    // predates them: the formatter then keeps its own.
+    std::optional<TDateTime> FiscalStartDate;
+    std::optional<TDateTime> FiscalEndDate;
+    std::optional<bool> ResetFullDateFormat;
 
     // Whole file or nothing; raises velmor::Exception when it cannot be written.
     void SaveToFile(const QString &fileName) const;

@@ -189,7 +189,8 @@ void TIDFileReader::readEntry(QIODevice &file, TIDFileRecord &r)
     for (int k = 0; k < 7; ++k)
         readTaxLine(file, r.InvoicesPTUs[std::size_t(k)], r.InvoicesTotals[std::size_t(k)]);
     r.CloseDate = GetDateLine(file, "Data zamknięcia nośnika:");
-    if (TVersion::fromString(r.Version) >= TVersion::fromString(QString::fromLatin1(IDFileCloseSignVersion)))
+    const TVersion closeSignFrom = TVersion::fromString(QString::fromLatin1(IDFileCloseSignVersion));
+    if (EveryPartAtLeast(TVersion::fromString(r.Version), closeSignFrom))
         r.CloseSign = GetStrLine(file, "Z:");
     r.HeaderSize = GetIntLine(file, "Rozmiar nagłówka pliku:");
     EndChecking();

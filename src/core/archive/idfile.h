@@ -64,7 +64,7 @@ struct TIDFileRecord
     bool operator==(const TIDFileRecord &) const = default;
 };
 
-// Version from which an entry carries the "Z:" line.
+// Version from which an entry carries the "Z:" line, by the part-wise test EveryPartAtLeast.
 inline constexpr const char *IDFileCloseSignVersion = "1.00.020";
 // Highest daily-report number; the extra entry after the last card runs to it.
 constexpr int MaxReportNo = 2143;

@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QStringList>
+#include <tuple>
 
 namespace velmor {
 
@@ -27,6 +28,11 @@ QString TVersion::toString() const
 }
 
 bool operator>=(const TVersion &a, const TVersion &b)
+{
+    return std::tie(a.Part1, a.Part2, a.Part3) >= std::tie(b.Part1, b.Part2, b.Part3);
+}
+
+bool EveryPartAtLeast(const TVersion &a, const TVersion &b)
 {
     return a.Part1 >= b.Part1 && a.Part2 >= b.Part2 && a.Part3 >= b.Part3;
 }

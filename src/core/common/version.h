@@ -18,8 +18,11 @@ struct TVersion
     friend bool operator==(const TVersion &, const TVersion &) = default;
 };
 
-// Part-wise comparison, each part by itself: 1.01.005 >= 1.00.100 is false. Files and the
-// "Z:" test of the ID files depend on exactly this rule.
+// In order of the parts, the first that differs decides: 1.01.000 >= 1.00.400.
 bool operator>=(const TVersion &a, const TVersion &b);
+
+// Every part at least the other's, each by itself: false for 1.01.005 against 1.00.020. Only
+// for the "Z:" line of the ID files, whose presence the devices decide by exactly this rule.
+bool EveryPartAtLeast(const TVersion &a, const TVersion &b);
 
 } // namespace velmor

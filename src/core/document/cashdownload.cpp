@@ -344,6 +344,8 @@ void TCashDownloadFlow::OpenDataFromCash(TPrintoutsData &data)
         f.AddHeader(DmyText(data.FromDate.toQDateTime().date()), DmyText(data.ToDate.toQDateTime().date()), false);
     data.UpdateStatus(QString(), QStringLiteral("Zapisywanie danych..."));
     readRecords(run);
+    if (data.FullRange)
+        staging.requireNoFewerRecords();
 
     f.SetReportFileName(run.stage + QLatin1String(RangeFileName));
     f.SaveAll(run.stage, data.ViewType() == 0);

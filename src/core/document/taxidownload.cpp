@@ -232,13 +232,16 @@ void TTaxiDownloadFlow::saveRecord(TTaxiRun &run, const RFMRecord &record)
 }
 
 // The device record and the formatter's texts join the staged records, and the set replaces
-// the archived one. A transfer that stored nothing leaves the archive as it was.
+// the archived one. A transfer that stored nothing leaves the archive as it was, and so does
+// a set of the whole memory smaller than the archived one.
 void TTaxiDownloadFlow::finishSet(TTaxiRun &run, TFMFolderStaging &staging)
 {
     if (run.fileNo == 1) {
         staging.abort();
         return;
     }
+    if (run.data.FullRange)
+        staging.requireNoFewerRecords();
     TDeviceInfo info;
     info.IsFiscal = false;
     info.IsClosed = false;
@@ -249,6 +252,10 @@ void TTaxiDownloadFlow::finishSet(TTaxiRun &run, TFMFolderStaging &staging)
     info.TaxiVersion = true;
     info.NewCalcTax = run.data.NewCalcTax();
     info.DailyReportVersion = run.version;
+    // The taximeter's dates travel in its records; the texts take no dates from the device.
+    info.FiscalStartDate = TDateTime();
+    info.FiscalEndDate = TDateTime();
+    info.ResetFullDateFormat = false;
     info.SaveToFile(run.stage + QLatin1String(DeviceInfoFileName));
 
     TDailyReportFormatter &f = run.data.DailyReportFormatter();

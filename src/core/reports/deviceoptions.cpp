@@ -17,6 +17,12 @@ void ApplyDeviceInfo(const TDeviceInfo &info, TDailyReportFormatter &formatter)
     formatter.TicketVersion = info.TicketVersion;
     formatter.NewTaxCalc = info.NewCalcTax;
     formatter.DailyReportVersion = info.DailyReportVersion;
+    if (info.FiscalStartDate)
+        formatter.FiscalStartDate = *info.FiscalStartDate;
+    if (info.FiscalEndDate)
+        formatter.FiscalEndDate = *info.FiscalEndDate;
+    if (info.ResetFullDateFormat)
+        formatter.ResetFullDateFormat = *info.ResetFullDateFormat;
 }
 
 TDeviceInfo DeviceInfoOf(const TDailyReportFormatter &formatter)
@@ -33,6 +39,9 @@ TDeviceInfo DeviceInfoOf(const TDailyReportFormatter &formatter)
     info.TicketVersion = formatter.TicketVersion;
     info.NewCalcTax = formatter.NewTaxCalc;
     info.DailyReportVersion = formatter.DailyReportVersion;
+    info.FiscalStartDate = formatter.FiscalStartDate;
+    info.FiscalEndDate = formatter.FiscalEndDate;
+    info.ResetFullDateFormat = formatter.ResetFullDateFormat;
     return info;
 }
 

@@ -9,7 +9,8 @@ namespace velmor {
 class TDailyReportFormatter;
 
 // IsFiscal, IsClosed, NIP, AddTotals (HasTotals), AddInvoice (HasInvoices), LineLen,
-// TaxiVersion, PharmacyVersion, TicketVersion, NewTaxCalc (NewCalcTax), DailyReportVersion.
+// TaxiVersion, PharmacyVersion, TicketVersion, NewTaxCalc (NewCalcTax), DailyReportVersion,
+// and FiscalStartDate, FiscalEndDate and ResetFullDateFormat when the record has them.
 void ApplyDeviceInfo(const TDeviceInfo &info, TDailyReportFormatter &formatter);
 // The same fields taken back from the formatter.
 TDeviceInfo DeviceInfoOf(const TDailyReportFormatter &formatter);

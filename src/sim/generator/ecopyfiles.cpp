@@ -171,8 +171,8 @@ CardEntryText cardEntry(const GeneratorOptions &o, const GeneratedCard &c, const
                  .arg(QLatin1Char(Letters[k]))
                  .arg(MyCurrToStr(c.invoiceTotals[std::size_t(k)]), MyCurrToStr(c.invoicePtus[std::size_t(k)]));
     l << QStringLiteral("Data zamknięcia nośnika: ") + dateTimeText(c.closeDate);
-    if (TVersion::fromString(QString::fromLatin1(c.version))
-        >= TVersion::fromString(QString::fromLatin1(IDFileCloseSignVersion)))
+    if (EveryPartAtLeast(TVersion::fromString(QString::fromLatin1(c.version)),
+                         TVersion::fromString(QString::fromLatin1(IDFileCloseSignVersion))))
         l << QStringLiteral("Z: ") + QString::fromLatin1(md5Hex(QByteArray::number(c.cardNo) + o.uniqueNo).left(16));
     l << QStringLiteral("Rozmiar nagłówka pliku: 1024");
     CardEntryText e;

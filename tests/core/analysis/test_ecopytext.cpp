@@ -61,6 +61,25 @@ TEST(FilterECopy, AttributePrefixFollowsTheFileVersion)
     EXPECT_EQ(cur.size(), old.size() + 2);
 }
 
+TEST(FilterECopy, LaterVersionsCarryTheAttributeAsWell)
+{
+    QFile f(dataFile("ecopy_v400.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray v400 = f.readAll();
+    const QStringList cur = FilterECopyBytes(v400, false, false, false);
+    ASSERT_TRUE(v400.contains("Wersja Kopii E: 1.00.400"));
+    // A later minor version with a lower last part is newer all the same.
+    for (const char *version : {"1.01.000", "2.00.000", "1.00.401"}) {
+        QByteArray bytes = v400;
+        bytes.replace("Wersja Kopii E: 1.00.400", QByteArray("Wersja Kopii E: ") + version);
+        EXPECT_TRUE(ECopyHasAttributes(bytes, false)) << version;
+        EXPECT_EQ(FilterECopyBytes(bytes, false, false, false).mid(8), cur.mid(8)) << version;
+    }
+    QByteArray older = v400;
+    older.replace("Wersja Kopii E: 1.00.400", "Wersja Kopii E: 0.99.999");
+    EXPECT_FALSE(ECopyHasAttributes(older, false));
+}
+
 TEST(FilterECopy, OnCopyOnlyKeepsHiddenLinesWholeAndMarkersAreCleaned)
 {
     const QStringList lines = TDailyReportExtractor::FilterECopyFile(dataFile("ecopy_v400.txt"), true, true);

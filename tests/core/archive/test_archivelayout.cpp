@@ -297,6 +297,21 @@ TEST(DeviceInfo, SavesAndLoadsWithDefaults)
     EXPECT_EQ(defaults.LineLen, 44);
     EXPECT_EQ(defaults.DailyReportVersion, 0);
 
+    // The formatter's dates: kept exactly, absent in older records, a comma read as well.
+    info.FiscalStartDate = *TDateTime::encode(2014, 1, 2, 7, 0);
+    info.FiscalEndDate = TDateTime();
+    info.ResetFullDateFormat = true;
+    info.SaveToFile(f);
+    ASSERT_TRUE(back.LoadFromFile(f));
+    EXPECT_EQ(back, info);
+    EXPECT_FALSE(defaults.FiscalStartDate || defaults.FiscalEndDate || defaults.ResetFullDateFormat);
+    touch(f, "<Data FiscalStartDate=\"41641,5\"/>");
+    ASSERT_TRUE(back.LoadFromFile(f));
+    EXPECT_EQ(back.FiscalStartDate->date(), QDate(2014, 1, 2));
+    EXPECT_EQ(back.FiscalStartDate->time(), QTime(12, 0));
+    touch(f, "<Data FiscalEndDate=\"yesterday\"/>");
+    EXPECT_THROW(back.LoadFromFile(f), EConvertError);
+
     TDeviceInfo unchanged;
     unchanged.LineLen = 48;
     EXPECT_FALSE(unchanged.LoadFromFile(tmp.filePath(QStringLiteral("missing.xml"))));

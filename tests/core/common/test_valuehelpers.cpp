@@ -155,9 +155,9 @@ TEST(AmountHelpers, TextFormsAndComparison)
     EXPECT_EQ(GetLastInt(QString()), QString());
 }
 
-TEST(VersionHelpers, PartWiseComparison)
+TEST(VersionHelpers, Comparison)
 {
-    EXPECT_FALSE(TVersion::fromString(QStringLiteral("1.01.005")) >= TVersion::fromString(QStringLiteral("1.00.100")));
+    EXPECT_TRUE(TVersion::fromString(QStringLiteral("1.01.005")) >= TVersion::fromString(QStringLiteral("1.00.100")));
     EXPECT_TRUE(TVersion::fromString(QStringLiteral("2.01.030")) >= TVersion::fromString(QStringLiteral("1.00.020")));
     EXPECT_THROW(TVersion::fromString(QStringLiteral("1.x.3")), EConvertError);
 }

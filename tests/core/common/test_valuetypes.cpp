@@ -35,12 +35,29 @@ TEST(Currency, FixedPointText)
     EXPECT_EQ(Currency::fromDouble(12.345).raw(), 123450);
 }
 
-TEST(TVersion, PartWiseComparisonAndParsing)
+TEST(TVersion, ComparisonAndParsing)
 {
-    EXPECT_FALSE(TVersion::fromString("1.01.005") >= TVersion::fromString("1.00.100"));
-    EXPECT_TRUE(TVersion::fromString("1.00.400") >= TVersion::fromString("1.00.400"));
-    EXPECT_TRUE(TVersion::fromString("2.01.500.7") >= TVersion::fromString("1.00.400"));
-    for (const char *bad : {"", "1.2", "1.x.3", "a.b.c"}) {
+    // a >= b: the first part that differs decides; EveryPartAtLeast: each part by itself.
+    struct Case
+    {
+        const char *a, *b;
+        bool atLeast, everyPart;
+    };
+    const Case cases[] = {
+        {"1.01.000", "1.00.400", true, false}, {"2.0.0", "1.9.9", true, false},
+        {"1.01.005", "1.00.100", true, false}, {"1.00.400", "1.00.400", true, true},
+        {"1.00.399", "1.00.400", false, false}, {"0.99.999", "1.00.000", false, false},
+        {"2.01.030", "1.00.020", true, true},  {"1.00.310", "1.0.310", true, true}, // leading zeros
+        {"1.0.309", "1.00.310", false, false},  {"2.01.500.7", "2.01.500", true, true}, // a fourth part is ignored
+    };
+    for (const Case &c : cases) {
+        const TVersion a = TVersion::fromString(QString::fromLatin1(c.a));
+        const TVersion b = TVersion::fromString(QString::fromLatin1(c.b));
+        EXPECT_EQ(a >= b, c.atLeast) << c.a << " >= " << c.b;
+        EXPECT_EQ(EveryPartAtLeast(a, b), c.everyPart) << c.a << " / " << c.b;
+    }
+    // Fewer than three parts do not convert.
+    for (const char *bad : {"", "2.0", "1.2", "1.x.3", "a.b.c"}) {
         try {
             TVersion::fromString(QString::fromLatin1(bad));
             ADD_FAILURE() << bad;

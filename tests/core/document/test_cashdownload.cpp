@@ -186,6 +186,21 @@ TEST_F(CashDownloadTest, FiscalMemoryAndCache)
     EXPECT_EQ(info.NIP, QStringLiteral("5260250274")); // no end byte or check sum in it
     EXPECT_EQ(info.DailyReportVersion, 2);
     EXPECT_TRUE(QFile::exists(fmDir() + QStringLiteral("0001.fmr")));
+    // The register's fiscalisation date and reset date layout come with the set, so opening
+    // it rewrites the daily reports as they were.
+    EXPECT_FALSE(info.FiscalStartDate.value_or(TDateTime()).isNull());
+    EXPECT_EQ(info.ResetFullDateFormat, std::optional(true));
+    QMap<QString, QByteArray> downloaded = snapshot(fmDir());
+    TPrintoutsData reopened(config, prompt);
+    reopened.FSourceIndex = FMData;
+    reopened.DeviceFolder = fmDir();
+    reopened.OpenData();
+    EXPECT_EQ(reopened.RowCount(), 6);
+    QMap<QString, QByteArray> now = snapshot(fmDir());
+    // The range text's header states the range asked for, which differs.
+    downloaded.remove(QStringLiteral("range.txt"));
+    now.remove(QStringLiteral("range.txt"));
+    EXPECT_EQ(now, downloaded);
 
     EXPECT_EQ(run(TImportData::Cache), QString());
     QFile cache(deviceDir + QStringLiteral("/ecopy/cache.txt"));

@@ -58,6 +58,19 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
     return files;
 }
 
+// The files of `now` whose contents differ from `before`, and those only one of them has.
+std::string changedFiles(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &now)
+{
+    QStringList changed;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!now.contains(it.key()) || now.value(it.key()) != it.value())
+            changed << it.key();
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!before.contains(it.key()))
+            changed << it.key();
+    return changed.join(QLatin1Char(' ')).toStdString();
+}
+
 QList<int> rowNumbers(const TPrintoutsData &data)
 {
     QList<int> numbers;
@@ -515,6 +528,66 @@ TEST_F(PrinterDownloadTest, FiscalMemoryOfAClosedPrinter)
     EXPECT_EQ(rowNumbers(reopened), numbersFrom(1, 6));
 }
 
+TEST_F(PrinterDownloadTest, ReopenedFiscalMemoryFolderKeepsTheTextsTheDownloadWrote)
+{
+    GeneratorOptions o = smallDevice(6);
+    o.resets = 1;
+    generate(o);
+    setDeviceValue(QStringLiteral("Closed"), true);
+    // A reset of the older kind: its date shows the time only in the layout the device asks for.
+    int resets = 0;
+    for (const QString &name : QDir(deviceDir + QStringLiteral("/fm")).entryList(QDir::Files)) {
+        const QString path = deviceDir + QStringLiteral("/fm/") + name;
+        RFMRecord r;
+        LoadFromFMRecFromFile(path, r);
+        if (r.RecordType == fmrtRAMReset2013) {
+            r.RecordType = fmrtRAMReset;
+            SaveFMRecToFile(path, r);
+            ++resets;
+        }
+    }
+    ASSERT_EQ(resets, 1);
+    start();
+    run(choices(TImportData::FiscalMemory));
+    const QMap<QString, QByteArray> downloaded = snapshot(fmDir());
+    // The device's fiscalisation (07:00, its first rate change) is not report 1's time.
+    ASSERT_TRUE(downloaded.value(QStringLiteral("0001.txt")).contains("FISKALIZACJA"));
+    TDeviceInfo info;
+    ASSERT_TRUE(info.LoadFromFile(fmDir() + QLatin1String(DeviceInfoFileName)));
+    ASSERT_TRUE(info.FiscalStartDate.has_value());
+    EXPECT_EQ(info.FiscalStartDate->time(), QTime(7, 0));
+    EXPECT_FALSE(info.FiscalEndDate.value_or(TDateTime()).isNull());
+    EXPECT_EQ(info.ResetFullDateFormat, std::optional(true));
+
+    const auto reopen = [this] {
+        TPrintoutsData reopened(config, prompt);
+        reopened.FSourceIndex = FMData;
+        reopened.DeviceFolder = fmDir();
+        reopened.OpenData();
+        EXPECT_EQ(rowNumbers(reopened), numbersFrom(1, 6));
+    };
+    reopen();
+    QMap<QString, QByteArray> reopened = snapshot(fmDir());
+    // The range header states the range asked for: the whole memory by the download, the
+    // folder's own reports when opened.
+    const QByteArray asked = "Podany Zakres nr:               0       2143";
+    const QByteArray found = "Podany Zakres nr:               1          6";
+    ASSERT_TRUE(reopened[QLatin1String(RangeFileName)].contains(found));
+    reopened[QLatin1String(RangeFileName)].replace(found, asked);
+    EXPECT_EQ(changedFiles(downloaded, reopened), "");
+
+    // A record written before the dates were kept still opens, with the records' own dates.
+    TDeviceInfo older = info;
+    older.FiscalStartDate.reset();
+    older.FiscalEndDate.reset();
+    older.ResetFullDateFormat.reset();
+    older.SaveToFile(fmDir() + QLatin1String(DeviceInfoFileName));
+    ASSERT_FALSE(readAll(fmDir() + QLatin1String(DeviceInfoFileName)).contains("FiscalStartDate"));
+    reopen();
+    EXPECT_TRUE(readAll(fmDir() + QStringLiteral("0001.txt")).contains("FISKALIZACJA"));
+    EXPECT_FALSE(readAll(fmDir() + QLatin1String(RangeFileName)).isEmpty());
+}
+
 TEST_F(PrinterDownloadTest, CancelledFiscalMemoryDownloadLeavesTheArchiveAsItWas)
 {
     generate(smallDevice(8));
@@ -634,6 +707,14 @@ TEST_F(PrinterDownloadTest, FailedFiscalMemoryDownloadListsNothingAndKeepsTheArc
         {"more records than a device holds", [this] { flow->SetMaxFMRecords(5); },
          QStringLiteral("Urządzenie przesłało więcej rekordów pamięci fiskalnej, niż może ich zawierać (5) - odczyt "
                         "przerwany")},
+        {"fewer records than archived",
+         [this] {
+             TearDown();
+             const QStringList served = QDir(deviceDir + QStringLiteral("/fm")).entryList(QDir::Files, QDir::Name);
+             ASSERT_TRUE(QFile::remove(deviceDir + QStringLiteral("/fm/") + served.last()));
+             start();
+         },
+         QStringLiteral("Urządzenie przesłało mniej rekordów pamięci fiskalnej (")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
