@@ -26,6 +26,7 @@
 #include "transport/tcptransport.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,7 +67,7 @@ void timeDownload(TConfig &config, IOperatorPrompt &prompt, TLogger &log)
     QTemporaryDir tmp;
     GeneratorOptions g;
     g.reports = 40;
-    g.receiptsPerDay = 60;
+    g.receiptsPerDay = 95;
     g.cache = false;
     const GeneratedDevice device = generateDevice(g, tmp.path() + QLatin1Char('/'));
     PrinterSimOptions opt;
@@ -109,7 +110,6 @@ void timeDownload(TConfig &config, IOperatorPrompt &prompt, TLogger &log)
         TPrinterDownloadFlow flow(printer);
         data->AddDownloadFlow(&flow);
         RunImport(TImportChoices(), *data, [](bool) {});
-        data->OpenData();
     });
     QObject::connect(job, &TDeviceJob::finished, &form, [&]() {
         if (job->Result().Outcome != TDeviceJob::TOutcome::Ok)
@@ -119,8 +119,13 @@ void timeDownload(TConfig &config, IOperatorPrompt &prompt, TLogger &log)
     });
     if (!QTest::qWaitFor([&] { return done; }, 600000))
         std::fprintf(stderr, "download still running after 10 minutes\n");
-    std::printf("download of %d daily files: %5d rows in %6lld ms, longest stall %lld ms (goal 50 ms)\n",
-                int(device.reports.size()), form.filesPage()->model()->rowCount(),
+    qint64 bytes = 0;
+    for (QDirIterator it(archive.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    std::printf("download of %d daily files (%lld bytes): %5d rows in %6lld ms, longest stall %lld ms (goal 50 ms)\n",
+                int(device.reports.size()), static_cast<long long>(bytes), form.filesPage()->model()->rowCount(),
                 static_cast<long long>(clock.elapsed()), static_cast<long long>(stalls.stop()));
     sim.stop();
     sim.wait();
