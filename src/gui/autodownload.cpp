@@ -9,7 +9,6 @@
 #include "document/downloadflows.h"
 #include "document/printoutsdata.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QSystemTrayIcon>
@@ -26,10 +25,6 @@ QWidget *FrameOf(QWidget *widget)
         return sub;
     return widget;
 }
-
-// The main window's commands that reach the device link; a run holds them back, as one
-// link serves one operation at a time.
-const char *const kLinkCommands[] = {"acImport", "acPortSettings"};
 
 } // namespace
 
@@ -74,7 +69,7 @@ bool TAutoDownload::runAllowed(const TAutoDownloadSettings &settings) const
 {
     if (!AutoDownloadTimeReached(settings, m_clock()))
         return false;
-    if (m_form.autoDownloadForm() || Running())
+    if (m_form.autoDownloadForm() || Running() || m_form.DeviceLink().Busy())
         return false;
     // The wizard, the burn dialog and the settings are modal and may be using the drivers:
     // one device operation at a time, the next period tries again.
@@ -92,7 +87,7 @@ void TAutoDownload::startRun(const TAutoDownloadSettings &settings)
     FrameOf(m_targetWidget)->hide(); // the run works unseen
     m_form.setAutoDownloadForm(m_targetWidget);
 
-    holdLinkCommands(true);
+    m_form.DeviceLink().TryTake();
 
     TPrintoutsData &data = m_target->Data();
     TDownloadFlows &flows = m_services.flows;
@@ -132,24 +127,11 @@ void TAutoDownload::downloadFinished(const std::shared_ptr<TAutoRunEnd> &end)
             QTimer::singleShot(0, &m_form, [form = &m_form]() { form->close(); });
     }
     closeRunWindow();
-    holdLinkCommands(false);
+    m_form.DeviceLink().Release();
     if (result.Outcome == TDeviceJob::TOutcome::Failed)
         endRun(TRunOutcome::Failed, result.Message);
     else
         endRun(success ? TRunOutcome::Done : TRunOutcome::Cancelled);
-}
-
-void TAutoDownload::holdLinkCommands(bool hold)
-{
-    for (const char *name : kLinkCommands) {
-        QAction *action = m_form.action(QString::fromLatin1(name));
-        if (hold) {
-            m_heldCommands[name] = action->isEnabled();
-            action->setEnabled(false);
-        } else {
-            action->setEnabled(m_heldCommands.value(name, action->isEnabled()));
-        }
-    }
 }
 
 void TAutoDownload::closeRunWindow()

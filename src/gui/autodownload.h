@@ -9,7 +9,6 @@
 
 #include "document/autodownload.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -72,7 +71,6 @@ private:
     bool runAllowed(const TAutoDownloadSettings &settings) const;
     void startRun(const TAutoDownloadSettings &settings);
     void downloadFinished(const std::shared_ptr<TAutoRunEnd> &end);
-    void holdLinkCommands(bool hold);
     void closeRunWindow();
     void endRun(TRunOutcome outcome, const QString &error = QString());
 
@@ -85,7 +83,6 @@ private:
     QPointer<TDeviceJob> m_job;
     TRunOutcome m_lastOutcome = TRunOutcome::None;
     TAutoRunEnd m_lastEnd;
-    QHash<QByteArray, bool> m_heldCommands; // enabled state before the run
 };
 
 // Makes the automatic download (owned by the main window), installs its startAutoDownload

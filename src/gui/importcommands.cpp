@@ -23,6 +23,7 @@ void InstallImportCommands(TQorSBMainForm &form, TImportServices services, TLogg
     TQorSBMainForm::THooks hooks = form.hooks();
     services.showHelp = [&form](const QString &keyword) { form.ShowHelp(keyword); };
     services.showSettings = [&form]() { form.action(QStringLiteral("acPortSettings"))->trigger(); };
+    services.link = &form.DeviceLink();
     const TImportServices settings = services;
     hooks.import = [services](TQorSBMainForm &main) { OpenImportWizard(main, services); };
     hooks.showSettings = [settings, &log](TQorSBMainForm &main) {

@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     {
         gui::TQorSBMainForm mainForm(config, connection, prompt);
         prompt.setParentWindow(&mainForm);
-        const gui::TCheckServices checkServices{&fprinter, &prompt};
+        const gui::TCheckServices checkServices{&fprinter, &prompt, &mainForm.DeviceLink()};
         gui::InstallDocumentCommands(mainForm, config, prompt, &log, checkServices);
         {
             gui::TQorSBMainForm::THooks hooks = mainForm.hooks();

@@ -143,6 +143,7 @@ TQorSBMainForm::TQorSBMainForm(TConfig &config, TConnection &connection, IOperat
     }
     RestorePlacement(this, kPlacementName);
 
+    m_deviceLink.setChangeHandler([this](bool) { updateHookedActions(); });
     updateHookedActions();
     FormCreate();
 }
@@ -311,10 +312,11 @@ void TQorSBMainForm::setDialogs(TDialogs dialogs)
 void TQorSBMainForm::updateHookedActions()
 {
     // Commands whose feature is not part of the program yet stay visible but disabled.
+    const bool linkFree = !m_deviceLink.Busy();
     action(QStringLiteral("acNew"))->setEnabled(bool(m_hooks.newDocument));
-    action(QStringLiteral("acImport"))->setEnabled(bool(m_hooks.import));
+    action(QStringLiteral("acImport"))->setEnabled(bool(m_hooks.import) && linkFree);
     action(QStringLiteral("acBurn"))->setEnabled(bool(m_hooks.burn));
-    action(QStringLiteral("acPortSettings"))->setEnabled(bool(m_hooks.showSettings));
+    action(QStringLiteral("acPortSettings"))->setEnabled(bool(m_hooks.showSettings) && linkFree);
     action(QStringLiteral("acPrint"))->setEnabled(bool(m_hooks.print));
     action(QStringLiteral("acPrintPreview"))->setEnabled(bool(m_hooks.printPreview));
 }
@@ -511,6 +513,7 @@ void TQorSBMainForm::acShowExecute()
 void TQorSBMainForm::acPortSettingsExecute()
 {
     if (m_hooks.showSettings && m_hooks.showSettings(*this)) {
+        m_connection.printer().ApplyDriverSettings(m_config);
         SaveSettings();
         OpenPort(m_connection.printer().PortName(), true);
     }

@@ -4,6 +4,7 @@
 // built elsewhere (document window, checks, printing, burning, import, settings) are handed
 // in as hooks; a command whose hook is not set stays disabled.
 
+#include "devicelink.h"
 #include "openrules.h"
 
 #include <QByteArray>
@@ -96,6 +97,9 @@ public:
 
     // Device link, as the wizard, the automatic download and the printer driver use it.
     bool OpenPort(const QByteArray &portName, bool printer);
+    // Taken by the operation that talks to the device; "Import" and "Ustawienia", which open
+    // the link, are held back while it is.
+    TDeviceLinkLock &DeviceLink() { return m_deviceLink; }
     void SaveSettings();
     bool CheckConnection();
 
@@ -164,6 +168,7 @@ private:
     IOperatorPrompt &m_prompt;
     THooks m_hooks;
     TDialogs m_dialogs;
+    TDeviceLinkLock m_deviceLink;
 
     QMdiArea *m_mdiArea = nullptr;
     QToolButton *m_openButton = nullptr;

@@ -546,8 +546,15 @@ void TQorSBSelectSourceForm::Execute()
         return;
     FExecuting = true;
     setButtonLayout({QWizard::Stretch, QWizard::CancelButton});
+    if (m_services.link && !m_services.link->TryTake()) {
+        m_notStarted = TDeviceLinkLock::BusyMessage();
+        RunEnded();
+        return;
+    }
     FQorSBPrinoutsForm = m_services.makeTarget ? m_services.makeTarget() : nullptr;
     if (!FQorSBPrinoutsForm) {
+        if (m_services.link)
+            m_services.link->Release();
         RunEnded();
         return;
     }
@@ -583,6 +590,8 @@ void TQorSBSelectSourceForm::Execute()
     });
     TDownloadFlows &flows = m_services.flows;
     m_job->SetCancelHandler([&flows]() { flows.cancelToken().cancel(); });
+    if (TDeviceLinkLock *link = m_services.link)
+        connect(m_job, &TDeviceJob::finished, link, [link] { link->Release(); });
     connect(m_job, &TDeviceJob::statusChanged, this, &TQorSBSelectSourceForm::UpdateStatus);
     connect(m_job, &TDeviceJob::progressChanged, this, &TQorSBSelectSourceForm::UpdateProgress);
     connect(m_job, &TDeviceJob::finished, this, &TQorSBSelectSourceForm::RunEnded);
@@ -620,7 +629,7 @@ void TQorSBSelectSourceForm::RunEnded()
     if (m_job)
         result = m_job->Result();
     else
-        result = {TDeviceJob::TOutcome::Failed, QStringLiteral("Brak okna dokumentu")};
+        result = {TDeviceJob::TOutcome::Failed, m_notStarted};
     const bool success = result.Outcome == TDeviceJob::TOutcome::Ok && !m_services.flows.Cancelled();
     if (auto *gui = dynamic_cast<TGuiPrompt *>(m_services.prompt))
         gui->setParentWindow(parentWidget());

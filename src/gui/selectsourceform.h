@@ -4,6 +4,7 @@
 // flows on its data set and runs the download on a worker thread, showing status and
 // progress. "Anuluj" and Esc stop the download (the flow asks first), not the wizard.
 
+#include "devicelink.h"
 #include "document/importchoice.h"
 #include "importtarget.h"
 
@@ -43,6 +44,7 @@ struct TImportServices
     TImportTargetFactory makeTarget;           // the document window the run fills
     std::function<void(const QString &)> showHelp;
     std::function<void()> showSettings;        // "Ustawienia" of the port page
+    TDeviceLinkLock *link = nullptr;           // taken for the download (none: not shared)
 };
 
 class TQorSBSelectSourceForm : public QWizard
@@ -136,6 +138,7 @@ private:
     bool m_startedUp = false;
     bool FExecuting = false;
     bool m_closeWhenDone = false;
+    QString m_notStarted = QStringLiteral("Brak okna dokumentu"); // why a run did not start
     IImportTarget *FQorSBPrinoutsForm = nullptr;
     QPointer<QWidget> m_targetWidget;
     QPointer<TDeviceJob> m_job;

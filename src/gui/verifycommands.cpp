@@ -1,6 +1,7 @@
 #include "verifycommands.h"
 
 #include "devicejob.h"
+#include "devicelink.h"
 #include "mainform.h"
 #include "newdocumentform.h"
 #include "receiptform.h"
@@ -28,15 +29,25 @@ namespace {
 constexpr qint64 MSecsPerDay = qint64(24) * 3600 * 1000;
 
 // Runs one check on a worker and hands the outcome to `done` on the GUI thread; a failure
-// (not a printer, no unique number, a link error) is shown and counts as not verified.
+// (not a printer, no unique number, a link error) is shown and counts as not verified. While
+// another operation uses the device link nothing is sent and the check is not verified.
 void runOnWorker(QObject *context, const TCheckServices &services, std::function<TCheckResult(TFPrinter &)> work,
                  std::function<void(TCheckVerdict)> done)
 {
+    IOperatorPrompt *prompt = services.prompt;
+    TDeviceLinkLock *link = services.link;
+    if (link && !link->TryTake()) {
+        ShowInfo(*prompt, TDeviceLinkLock::BusyMessage());
+        done(TCheckVerdict::cvNotVerified);
+        return;
+    }
     auto result = std::make_shared<TCheckResult>();
     TFPrinter *printer = services.printer;
     TDeviceJob *job = TDeviceJob::Start([printer, result, work](TDeviceJob::TContext &) { *result = work(*printer); });
     job->SetCancelHandler([printer] { printer->cancelToken().cancel(); });
-    IOperatorPrompt *prompt = services.prompt;
+    // Given back whatever became of the window that asked.
+    if (link)
+        QObject::connect(job, &TDeviceJob::finished, link, [link] { link->Release(); });
     QObject::connect(job, &TDeviceJob::finished, context, [job, result, prompt, done] {
         QString message = result->message;
         if (job->Result().Outcome != TDeviceJob::TOutcome::Ok) {
@@ -186,7 +197,7 @@ QWidget *OpenReceiptCheck(TQorSBMainForm &mainForm, const TCheckServices &servic
 
 void InstallVerifyCommands(TQorSBMainForm &mainForm, TFPrinter &printer, IOperatorPrompt &prompt)
 {
-    const TCheckServices services{&printer, &prompt};
+    const TCheckServices services{&printer, &prompt, &mainForm.DeviceLink()};
     TQorSBMainForm::THooks hooks = mainForm.hooks();
     hooks.newDocument = [services](TQorSBMainForm &form) {
         TQorSBNewDocumentForm dialog(&form);

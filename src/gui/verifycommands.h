@@ -21,11 +21,15 @@ namespace velmor::gui {
 
 class TQorSBMainForm;
 
-// What the check windows need: the printer and the operator's boxes.
+class TDeviceLinkLock;
+
+// What the check windows need: the printer, the operator's boxes and the device link, which
+// a check takes for its exchange (none: nothing else uses the printer).
 struct TCheckServices
 {
     TFPrinter *printer = nullptr;
     IOperatorPrompt *prompt = nullptr;
+    TDeviceLinkLock *link = nullptr;
 };
 
 // Installs the "Nowy" hook and the ".rcp" and ".drp" openers on the main window.

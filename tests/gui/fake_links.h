@@ -1,6 +1,7 @@
 #pragma once
 // Driver stand-ins that write every link call into one journal, in order.
 
+#include "config/config.h"
 #include "document/connection.h"
 
 #include <QStringList>
@@ -39,6 +40,10 @@ public:
     int GetChannelID() const override { return channelID; }
     QByteArray SerialPortName() const override { return portName; }
     int BaudRate() const override { return baud; }
+    void ApplyDriverSettings(const TConfigSettings &config) override
+    {
+        m_j.calls << QStringLiteral("P.ApplyDriverSettings(%1)").arg(config.Timeout);
+    }
     void SetBaudRate(int rate) override
     {
         baud = rate;

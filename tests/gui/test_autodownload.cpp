@@ -6,6 +6,7 @@
 #include "autodownload.h"
 #include "documentcommands.h"
 #include "mainform.h"
+#include "verifycommands.h"
 
 #include "cash/cashdevice.h"
 #include "cashregister/r5device.h"
@@ -25,7 +26,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -243,6 +246,34 @@ TEST_F(AutoDownloadTest, CashRegisterDownloadsOverTheConfiguredSerialPort)
     EXPECT_EQ(served.readAll(), archived.readAll());
     EXPECT_FALSE(QDir(config.GetDataPath()).exists(QStringLiteral("CDData/ABC12345678")))
         << "the files go to the configured folder, not the archive";
+}
+
+// One operation on the device link at a time: a run waits while a check holds the link, and a
+// check asked for during a run sends nothing and stays not verified.
+TEST_F(AutoDownloadTest, OneOperationOnTheLinkAtATime)
+{
+    startPrinter(2);
+    create();
+    ASSERT_TRUE(form->DeviceLink().TryTake());
+    const quint64 exchanges = printer->exchanges();
+    EXPECT_EQ(run(), Outcome::Skipped);
+    EXPECT_EQ(printer->exchanges(), exchanges);
+    expectRearmedAndNoWindow();
+    form->DeviceLink().Release();
+
+    QSignalSpy ended(autoDownload, &TAutoDownload::runEnded);
+    autoDownload->AutoDownloadTimerTimer();
+    ASSERT_TRUE(autoDownload->Running());
+    QWidget window;
+    auto *label = new QLabel(&window);
+    auto *button = new QPushButton(&window);
+    StartTextCheck(&window, label, button, {&fprinter, &prompt, &form->DeviceLink()}, TCheckRequest{"x", "00", ckReceipt, {}});
+    EXPECT_EQ(prompt.texts(), QStringList{TDeviceLinkLock::BusyMessage()});
+    EXPECT_EQ(label->text(), QStringLiteral("(niezweryfikowany)"));
+    EXPECT_TRUE(button->isEnabled());
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(autoDownload->lastOutcome(), Outcome::Done);
+    EXPECT_FALSE(form->DeviceLink().Busy());
 }
 
 TEST_F(AutoDownloadTest, StartAutoDownloadFollowsTheSettingAtOnce)

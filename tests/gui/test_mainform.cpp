@@ -363,7 +363,9 @@ TEST_F(MainFormTest, StartUpOpensConfiguredPortAndDefaultsTheLastFolder)
     EXPECT_TRUE(journal.calls.isEmpty());
     EXPECT_EQ(autoStarts, 2);
     confirm = true;
+    config.Timeout = 3000;
     trigger("acPortSettings");
+    EXPECT_TRUE(journal.calls.contains(QStringLiteral("P.ApplyDriverSettings(3000)")));
     EXPECT_TRUE(journal.calls.contains(QStringLiteral("P.Open(/dev/ttyS1,0)")));
     EXPECT_EQ(autoStarts, 3);
 }

@@ -81,10 +81,11 @@ struct WizardTest : ::testing::Test
     TR5Device r5{log, prompt};
     TDownloadFlows flows{fprinter, r5};
     std::unique_ptr<TTestTarget> target;
+    TDeviceLinkLock link;
 
     TImportServices services()
     {
-        TImportServices s{config, connection, flows, &prompt, {}, {}, {}};
+        TImportServices s{config, connection, flows, &prompt, {}, {}, {}, &link};
         s.makeTarget = [this]() -> IImportTarget * {
             target = std::make_unique<TTestTarget>(config, prompt);
             return target.get();
@@ -271,6 +272,7 @@ TEST_F(WizardTest, DownloadFromThePrinterSimulatorFillsTheDocumentWindow)
     EXPECT_FALSE(form->button(QWizard::BackButton)->isVisible());
     // The exchange runs on the worker: entering the page returned with the download going on.
     EXPECT_TRUE(form->Running());
+    EXPECT_TRUE(link.Busy());
     EXPECT_TRUE(ended.isEmpty());
     EXPECT_FALSE(form->button(QWizard::FinishButton)->isVisible());
     ASSERT_TRUE(ended.wait(60000));
@@ -288,5 +290,21 @@ TEST_F(WizardTest, DownloadFromThePrinterSimulatorFillsTheDocumentWindow)
     EXPECT_TRUE(form->button(QWizard::FinishButton)->isEnabled());
     EXPECT_FALSE(form->findChild<QLabel *>(QStringLiteral("statusLabel"))->text().isEmpty());
     EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(link.Busy());
     simulator.stop();
+}
+
+TEST_F(WizardTest, LinkTakenByAnotherOperationStartsNothing)
+{
+    ASSERT_TRUE(link.TryTake());
+    auto form = open();
+    QSignalSpy ended(form.get(), &Form::runFinished);
+    while (form->nextId() != Form::pgRun)
+        form->next();
+    form->next();
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(ended.first().first().toBool());
+    EXPECT_FALSE(target) << "no document window for a run that did not start";
+    EXPECT_EQ(prompt.texts(), QStringList{TDeviceLinkLock::BusyMessage()});
+    EXPECT_TRUE(link.Busy()) << "still the other operation's";
 }

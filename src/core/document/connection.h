@@ -10,6 +10,7 @@
 namespace velmor {
 
 class TConfig;
+struct TConfigSettings;
 
 // What the connection sequence needs of the fiscal printer driver.
 class IPrinterConnection
@@ -33,6 +34,9 @@ public:
     virtual QByteArray SerialPortName() const = 0;
     virtual int BaudRate() const = 0;
     virtual void SetBaudRate(int rate) = 0;
+    // The driver's own settings (time-out, big packets, K17 mode, link type), taken again
+    // when the settings dialog has changed them.
+    virtual void ApplyDriverSettings(const TConfigSettings &) {}
 };
 
 // What the connection sequence needs of the cash register driver.

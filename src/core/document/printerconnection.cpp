@@ -123,4 +123,13 @@ void TPrinterConnection::SetBaudRate(int rate)
     m_baudRate->store(rate);
 }
 
+void TPrinterConnection::ApplyDriverSettings(const TConfigSettings &config)
+{
+    // Only what the operator edits; the transfer bounds stay as the driver was made.
+    TFPrinterConfig c = TFPrinterConfig::from(config);
+    c.ECopyMaxFileSize = m_printer.Config().ECopyMaxFileSize;
+    c.ECopyMaxBlocks = m_printer.Config().ECopyMaxBlocks;
+    m_printer.SetConfig(c);
+}
+
 } // namespace velmor

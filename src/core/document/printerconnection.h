@@ -36,6 +36,7 @@ public:
     QByteArray SerialPortName() const override;
     int BaudRate() const override;
     void SetBaudRate(int rate) override;
+    void ApplyDriverSettings(const TConfigSettings &config) override;
 
     // The hub channel written back to the configuration until the driver opens one.
     void SetChannel(const QString &name, int id);

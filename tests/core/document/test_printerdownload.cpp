@@ -250,6 +250,26 @@ GeneratorOptions smallDevice(int reports = 8, int cards = 1)
 
 } // namespace
 
+// The settings dialog's values reach the driver; the transfer bounds it was made with stay.
+TEST(PrinterConnection, DriverSettingsFromTheConfigurationKeepTheTransferBounds)
+{
+    TLogger log;
+    ScriptedPrompt prompt;
+    TFPrinterConfig made;
+    made.ECopyMaxBlocks = 7;
+    TFPrinter printer(log, prompt, {}, made);
+    TPrinterConnection connection(printer);
+    TConfig config;
+    config.Timeout = 2500;
+    config.BigPackets = true;
+    config.K17Mode = true;
+    connection.ApplyDriverSettings(config);
+    EXPECT_EQ(printer.Config().Timeout, 2500);
+    EXPECT_TRUE(printer.Config().BigPackets);
+    EXPECT_TRUE(printer.Config().K17Mode);
+    EXPECT_EQ(printer.Config().ECopyMaxBlocks, 7);
+}
+
 TEST(PrinterProgressText, BytesAndKilobytes)
 {
     EXPECT_EQ(ProgressText(300, 2048), QStringLiteral("Przesłano: 2kB , 300 B/s"));
