@@ -267,7 +267,8 @@ TEST_F(AutoDownloadTest, OneOperationOnTheLinkAtATime)
     QWidget window;
     auto *label = new QLabel(&window);
     auto *button = new QPushButton(&window);
-    StartTextCheck(&window, label, button, {&fprinter, &prompt, &form->DeviceLink()}, TCheckRequest{"x", "00", ckReceipt, {}});
+    const TCheckServices check{&fprinter, &prompt, &form->DeviceLink()};
+    StartTextCheck(&window, label, button, check, TCheckRequest{"x", "00", ckReceipt, {}});
     EXPECT_EQ(prompt.texts(), QStringList{TDeviceLinkLock::BusyMessage()});
     EXPECT_EQ(label->text(), QStringLiteral("(niezweryfikowany)"));
     EXPECT_TRUE(button->isEnabled());
