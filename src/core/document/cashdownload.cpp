@@ -344,7 +344,7 @@ void TCashDownloadFlow::OpenDataFromCash(TPrintoutsData &data)
         f.AddHeader(DmyText(data.FromDate.toQDateTime().date()), DmyText(data.ToDate.toQDateTime().date()), false);
     data.UpdateStatus(QString(), QStringLiteral("Zapisywanie danych..."));
     readRecords(run);
-    if (data.FullRange)
+    if (data.FullRange && data.IsFiscal())
         staging.requireNoFewerRecords();
 
     f.SetReportFileName(run.stage + QLatin1String(RangeFileName));

@@ -638,13 +638,13 @@ TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeDailyReport(TFMRun &
 
 // The formatter's files and "device.xml" go into the staged set, which then replaces the
 // archived one; a continued set without a new report leaves the archive as it was, and so
-// does a set of the whole memory smaller than the archived one.
+// does a fiscal device's set of the whole memory smaller than the archived one.
 void TPrinterDownloadFlow::finishFMSet(TFMRun &run, TFMFolderStaging &staging)
 {
     if (run.continuing && run.newReports == 0) {
         staging.abort();
     } else {
-        if (run.data.FullRange || run.continuing)
+        if ((run.data.FullRange || run.continuing) && run.data.IsFiscal())
             staging.requireNoFewerRecords();
         run.f.SetReportFileName(run.stage + QLatin1String(RangeFileName));
         run.f.SaveAll(run.stage, run.data.ViewType() == 0);

@@ -233,14 +233,14 @@ void TTaxiDownloadFlow::saveRecord(TTaxiRun &run, const RFMRecord &record)
 
 // The device record and the formatter's texts join the staged records, and the set replaces
 // the archived one. A transfer that stored nothing leaves the archive as it was, and so does
-// a set of the whole memory smaller than the archived one.
+// a fiscal taximeter's set of the whole memory smaller than the archived one.
 void TTaxiDownloadFlow::finishSet(TTaxiRun &run, TFMFolderStaging &staging)
 {
     if (run.fileNo == 1) {
         staging.abort();
         return;
     }
-    if (run.data.FullRange)
+    if (run.data.FullRange && run.data.IsFiscal())
         staging.requireNoFewerRecords();
     TDeviceInfo info;
     info.IsFiscal = false;
