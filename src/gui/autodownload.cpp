@@ -87,7 +87,7 @@ void TAutoDownload::startRun(const TAutoDownloadSettings &settings)
     FrameOf(m_targetWidget)->hide(); // the run works unseen
     m_form.setAutoDownloadForm(m_targetWidget);
 
-    m_form.DeviceLink().TryTake();
+    m_form.DeviceLink().TryTake(); // free: runAllowed saw to it
 
     TPrintoutsData &data = m_target->Data();
     TDownloadFlows &flows = m_services.flows;

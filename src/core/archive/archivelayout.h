@@ -118,9 +118,9 @@ public:
     void abort();
     // For a set that stands for the whole fiscal memory of a fiscal device, before commit():
     // its memory only grows, so a staged set with fewer record files than the device folder
-    // comes from a faulty device or a transfer that ended early. (A device out of fiscal
-    // mode may have had its memory cleared; its callers skip this.) Drops the staged set and raises
-    // velmor::Exception then; the archive stays as it is.
+    // comes from a faulty device or a transfer that ended early. Drops the staged set and
+    // raises velmor::Exception then; the archive stays as it is. (A device out of fiscal mode
+    // may have had its memory cleared; the flows do not ask this of it.)
     void requireNoFewerRecords();
 
 private:
