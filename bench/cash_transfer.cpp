@@ -6,6 +6,8 @@
 // actually crossed it.
 //
 //   cash_transfer [--quick]   (--quick: a register of about 256 kB of electronic copy)
+#include "folderbytes.h"
+
 #include "cash/cashdevice.h"
 #include "generator/cashoptions.h"
 #include "generator/generator.h"
@@ -22,9 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -36,18 +36,6 @@ using namespace velmor::sim;
 namespace {
 
 constexpr int kBaud = 115200;
-
-qint64 folderBytes(const QString &dir, bool dailyFilesOnly)
-{
-    qint64 total = 0;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (!dailyFilesOnly || (it.fileName().size() == 8 && it.fileName().endsWith(QLatin1String(".txt"))))
-            total += it.fileInfo().size();
-    }
-    return total;
-}
 
 struct Run
 {
@@ -109,7 +97,7 @@ void runOne(const QString &deviceDir, const Run &run, const QString &work)
     const quint64 lineBytes = (sim.bytesIn() - in0) + (sim.bytesOut() - out0);
     const bool eCopy = run.data == TImportData::ECopy;
     const QString dir = config.GetDataPath() + (eCopy ? QStringLiteral("CDData") : QStringLiteral("FMData"));
-    const qint64 fileBytes = folderBytes(dir, eCopy);
+    const qint64 fileBytes = FolderBytes(dir, eCopy);
     std::printf("%-4s %-5s %4d rows, %9lld file bytes in %7.2f s = %10.0f B/s", run.pty ? "pty" : "tcp",
                 eCopy ? "ecopy" : "fm", data.RowCount(), static_cast<long long>(fileBytes), seconds,
                 seconds > 0 ? fileBytes / seconds : 0.0);
@@ -150,7 +138,7 @@ int main(int argc, char **argv)
     for (;;) {
         QDir(deviceDir).removeRecursively();
         device = generateDevice(g, deviceDir);
-        size = folderBytes(deviceDir + QStringLiteral("/ecopy"), true);
+        size = FolderBytes(deviceDir + QStringLiteral("/ecopy"), true);
         if (size >= minECopy || g.reports >= 1600)
             break;
         g.reports = int(g.reports * (double(minECopy) / std::max<qint64>(size, 1)) * 1.1) + 1;

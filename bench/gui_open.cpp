@@ -13,6 +13,7 @@
 #include "printoutsform.h"
 #include "printoutsreportpage.h"
 #include "shots.h"
+#include "folderbytes.h"
 #include "stallmeter.h"
 
 #include "common/logger.h"
@@ -26,7 +27,6 @@
 #include "transport/tcptransport.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,11 +119,7 @@ void timeDownload(TConfig &config, IOperatorPrompt &prompt, TLogger &log)
     });
     if (!QTest::qWaitFor([&] { return done; }, 600000))
         std::fprintf(stderr, "download still running after 10 minutes\n");
-    qint64 bytes = 0;
-    for (QDirIterator it(archive.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        it.next();
-        bytes += it.fileInfo().size();
-    }
+    const qint64 bytes = FolderBytes(archive.path());
     std::printf("download of %d daily files (%lld bytes): %5d rows in %6lld ms, longest stall %lld ms (goal 50 ms)\n",
                 int(device.reports.size()), static_cast<long long>(bytes), form.filesPage()->model()->rowCount(),
                 static_cast<long long>(clock.elapsed()), static_cast<long long>(stalls.stop()));

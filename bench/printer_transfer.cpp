@@ -5,6 +5,8 @@
 // than the line needs for the bytes that actually crossed it.
 //
 //   printer_transfer [--quick]   (--quick: the paced runs stop after about 256 kB)
+#include "folderbytes.h"
+
 #include "generator/generator.h"
 #include "printer/printersim.h"
 
@@ -15,7 +17,6 @@
 #include "transport/tcptransport.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,19 +30,6 @@ namespace {
 
 constexpr int kBaud = 115200;
 constexpr qint64 kMinECopy = 2 * 1024 * 1024;
-
-qint64 eCopySize(const QString &dir)
-{
-    qint64 total = 0;
-    QDirIterator it(dir + QStringLiteral("ecopy"), {QStringLiteral("*.txt")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName().size() == 8) // NNNN.txt daily files only
-            total += it.fileInfo().size();
-    }
-    return total;
-}
 
 struct Run
 {
@@ -138,7 +126,7 @@ int main(int argc, char **argv)
     qint64 size = 0;
     for (;;) {
         device = generateDevice(g, tmp.path() + QLatin1Char('/'));
-        size = eCopySize(device.dir);
+        size = FolderBytes(device.dir + QStringLiteral("ecopy"), true);
         if (size >= kMinECopy || g.reports >= 1600)
             break;
         g.reports = int(g.reports * (double(kMinECopy) / std::max<qint64>(size, 1)) * 1.1) + 1;
