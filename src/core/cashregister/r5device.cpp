@@ -230,6 +230,9 @@ QByteArray TR5Device::readExact(int len, int ms)
             break;
         out.append(*b);
     }
+    // A hub channel delivers what it was asked for or has lost the device.
+    if (out.size() < len && FDeviceType == dtConnectionHub)
+        raiseComm(QStringLiteral("CommHub: błąd odczytu."));
     return out;
 }
 

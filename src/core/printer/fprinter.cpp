@@ -6,7 +6,6 @@
 #include "common/sequtils.h"
 #include "config/config.h"
 
-#include <QDeadlineTimer>
 #include <algorithm>
 
 namespace velmor {
@@ -436,7 +435,7 @@ void TFPrinter::Write(const QByteArray &sbuff, int mode, bool PC2)
 bool TFPrinter::readExact(ITransport &link, QByteArray &out, int len, int timeoutMs, int byteTimeoutMs)
 {
     timeoutMs = qMax(0, timeoutMs); // a negative limit would never expire
-    QDeadlineTimer deadline(timeoutMs);
+    TMsDeadline deadline(m_clock, timeoutMs);
     while (out.size() < len) {
         checkCancel();
         QByteArray chunk;
@@ -484,7 +483,7 @@ QByteArray TFPrinter::readPacket(ITransport &link, TPrinterLinkKind kind, int ma
     const bool k17 = FProtocolVersion == TProtocolVersion::prTALVERO_K17;
     const int limit = rawLimit(maxLen, k17);
     const int timeoutMs = packetTimeout(kind);
-    QDeadlineTimer deadline(timeoutMs);
+    TMsDeadline deadline(m_clock, timeoutMs);
     qint64 rawSize = 0;
     QByteArray payload;
     TK17Decoder k17Decoder(static_cast<unsigned char>(K17ChannelBase + FK17COM));
@@ -664,7 +663,7 @@ bool TFPrinter::ReadTimeOutEx(QByteArray &sbuff, int len, int timeOut, char aEOF
     ITransport *link = activeLink(false);
     if (!link)
         return false;
-    QDeadlineTimer deadline(timeOut);
+    TMsDeadline deadline(m_clock, timeOut);
     while (sbuff.size() < len) {
         checkCancel();
         const qint64 left = deadline.remainingTime();

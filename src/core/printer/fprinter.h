@@ -8,6 +8,7 @@
 
 #include "archive/fmrecord.h"
 #include "common/cancel.h"
+#include "common/clock.h"
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/logger.h"
@@ -124,6 +125,8 @@ public:
     void SetLinkFactory(TPrinterLinkFactory factory) { m_factory = std::move(factory); }
     // Set by the GUI's Esc or the CLI's Ctrl-C.
     CancelToken &cancelToken() { return m_cancel; }
+    // The clock of the reply waits; tests move one by hand.
+    void SetClock(TMsClock clock) { m_clock = std::move(clock); }
     // The title of message boxes and questions that carry the application's title.
     void SetApplicationTitle(const QString &title) { m_appTitle = title; }
 
@@ -276,6 +279,7 @@ private:
     TFPrinterConfig m_config;
     std::function<bool(const QString &, bool)> m_openPort;
     CancelToken m_cancel;
+    TMsClock m_clock = SteadyClock();
     QString m_appTitle = QStringLiteral("Przegladarka wydruków fiskalnych");
 
     Connection m_conn[2];

@@ -1,14 +1,13 @@
-#include "fakelink.h"
+#include "scriptedlink.h"
 #include "printer/fprinter.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velmor;
-using velmor::test::FakeLink;
+using velmor::test::ScriptedLink;
 
 namespace {
 
@@ -32,7 +31,7 @@ struct EPDevice
     int pass = 0, pos = 0, attempt = 0, encoding = 1;
     bool k17 = false;
 
-    void operator()(const QByteArray &w, FakeLink &link)
+    void operator()(const QByteArray &w, ScriptedLink &link)
     {
         const QByteArray text = commandText(w);
         requests.append(text);
@@ -67,7 +66,10 @@ struct Rig
 {
     TLogger log;
     ScriptedPrompt prompt;
-    FakeLink *link = nullptr;
+    ScriptedLink *link = nullptr;
+    // Milliseconds the driver has waited for its links: every read that times out moves it
+    // by the wait the driver asked for.
+    qint64 waited = 0;
     QList<TPrinterLinkRequest> requests;
     std::unique_ptr<TFPrinter> printer;
 
@@ -80,11 +82,13 @@ struct Rig
             log, prompt,
             [this](const TPrinterLinkRequest &r) {
                 requests.append(r);
-                auto l = std::make_unique<FakeLink>();
+                auto l = std::make_unique<ScriptedLink>();
+                l->clock = &waited;
                 link = l.get();
                 return l;
             },
             cfg);
+        printer->SetClock([this] { return waited; });
         switch (kind) {
         case TPrinterLinkKind::lkTcp:
             printer->SetUseTCPConnection(true);
@@ -228,10 +232,9 @@ TEST(PrinterDriver, ReadTimeOutSilenceAndCancel)
             Rig rig(false, kind);
             rig.link->input = c.input;
             QByteArray reply = c.packet ? QByteArray("\\") : QByteArray();
-            QElapsedTimer t;
-            t.start();
+            rig.waited = 0;
             EXPECT_EQ(rig.printer->ReadTimeOut(reply, c.len, c.timeOut), c.ok);
-            EXPECT_LT(t.elapsed(), 1500);
+            EXPECT_LE(rig.waited, qMax(c.timeOut, 1)); // the shortest wait a read can ask for is 1 ms
             if (c.ok) {
                 EXPECT_EQ(reply, c.reply);
             }
@@ -288,7 +291,7 @@ TEST(PrinterDriver, K17DetectionAndInformation)
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(kindName(kind)) + ": " + c.what);
             Rig probe(false, kind);
-            probe.link->device = [&](const QByteArray &w, FakeLink &l) {
+            probe.link->device = [&](const QByteArray &w, ScriptedLink &l) {
                 if (w == QByteArray("\x12\x0c\x01\x10"))
                     l.input += c.answer;
             };
@@ -302,7 +305,7 @@ TEST(PrinterDriver, K17DetectionAndInformation)
     }
 
     Rig rig;
-    rig.link->device = [](const QByteArray &w, FakeLink &l) {
+    rig.link->device = [](const QByteArray &w, ScriptedLink &l) {
         if (w == QByteArray("\x12\x0c\x01\x10"))
             l.input += QByteArray("\x12\x0c\x01\x71");
     };
@@ -319,7 +322,7 @@ TEST(PrinterDriver, K17DetectionAndInformation)
     Rig info;
     TFiscalMemoryInfo fm;
     fm.DailyReportCount = 33;
-    info.link->device = [&](const QByteArray &w, FakeLink &l) {
+    info.link->device = [&](const QByteArray &w, ScriptedLink &l) {
         const QByteArray t = commandText(w, false);
         if (t.startsWith("#u"))
             l.input += "\x1bP#U/ABC1234567890\x1b\\";
@@ -344,7 +347,7 @@ TEST(PrinterDriver, FiscalMemoryRecordsAndEndOfData)
     RFMRecord bad;
     bad.RecordType = fmrtRAMReset;
     QList<QByteArray> replies = {BuildFMRecordReply(bad, 12, {}, false, true), BuildFMRecordReply(eof, 25)};
-    rig.link->device = [&](const QByteArray &w, FakeLink &l) {
+    rig.link->device = [&](const QByteArray &w, ScriptedLink &l) {
         if (commandText(w, false).endsWith("#s") && !replies.isEmpty())
             l.input += replies.takeFirst();
     };
@@ -403,10 +406,10 @@ TEST(PrinterDriver, ECopyFileDownloadAndRecovery)
         const QString target = dir.filePath(QStringLiteral("id.txt"));
         QList<qint64> progress;
         rig.printer->SetOnProgressCallback([&](qint64 total, qint64) { progress.append(total); });
-        QElapsedTimer t;
-        t.start();
+        rig.waited = 0;
         EXPECT_EQ(rig.printer->ECopyGetFile("id.txt", target, QStringLiteral("ABC12345678"), false), c.ok);
-        EXPECT_LT(t.elapsed(), 5000); // 40 ms per missing reply
+        // A missing reply costs the configured 40 ms, never a link's own longer wait.
+        EXPECT_LE(rig.waited, 40 * dev.requests.size());
         EXPECT_EQ(QFile::exists(target), c.ok);
         ASSERT_FALSE(dev.requests.isEmpty());
         EXPECT_EQ(dev.requests.first(), QByteArray("0@EP0/5/ABC12345678\rid.txt\r\r1/"));
@@ -451,7 +454,7 @@ TEST(PrinterDriver, ECopyTransferEndsAtTheBoundsOfWhatADeviceHolds)
         dev.blocks = someBlocks();
         int endlessReplies = 0;
         if (c.endless)
-            rig.link->device = [&](const QByteArray &, FakeLink &l) {
+            rig.link->device = [&](const QByteArray &, ScriptedLink &l) {
                 l.input += BuildEPBlockReply(++endlessReplies, epsMore, "id.txt", QByteArray());
             };
         else
@@ -540,7 +543,7 @@ TEST(PrinterDriver, ReportRangeSearch)
         rec.ReportNumber = "17";
         rec.DBChangeCount = "0";
         bool asked = false;
-        rig.link->device = [&](const QByteArray &w, FakeLink &l) {
+        rig.link->device = [&](const QByteArray &w, ScriptedLink &l) {
             const QByteArray t = commandText(w, false);
             if (t.startsWith("27#s"))
                 l.input += BuildFMRecordReply(rec, FMRecordCode(c.type), c.type == fmrtNewDailyReport2014 ? "0;0" : "");
