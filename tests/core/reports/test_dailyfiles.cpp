@@ -71,6 +71,49 @@ TEST(DailyFiles, OneFilePerReportWithHeldBackResetAndTrailer)
     EXPECT_TRUE(file.readAll().contains("Nale\xbfno\x9c\xe6:"));
 }
 
+// Expected lines laid out by hand from the layout rules, not taken from the formatter: a
+// plain day, a day after a RAM reset (its body held back until after the report's counters)
+// and a narrow line where labels and values no longer fit side by side and are joined.
+TEST(DailyFiles, LaidOutByHand)
+{
+    const TTaxStrings ab = letters({"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    const TTaxStrings a = letters({"23.00", "99.99", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    RFMRecord afterReset = daily(2, dt(2024, 3, 5, 21), a, {"24.60"}, "24.60", "4.60", "2");
+    afterReset.ResetCount = "1";
+    RFMRecord withCancelled = daily(3, dt(2024, 3, 4, 21), ab, {"24.60", "10.80"}, "35.40", "5.40", "4");
+    withCancelled.CancelledReceiptCount = "1";
+    withCancelled.CancelledReceiptTotal = "5.5";
+    const struct
+    {
+        const char *expected, *file;
+        int lineLen;
+        std::vector<RFMRecord> records;
+    } cases[] = {
+        {"hand_plain_0003.txt", "0003.txt", 40,
+         {rateChange(dt(2024, 3, 1, 10), {"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"}),
+          daily(3, dt(2024, 3, 4, 21), ab, {"24.60", "10.80"}, "35.40", "5.40", "4")}},
+        {"hand_reset_0002.txt", "0002.txt", 40,
+         {rateChange(dt(2024, 3, 1, 10), {"23.00", "99.99", "99.99", "99.99", "99.99", "99.99", "99.99"}),
+          daily(1, dt(2024, 3, 4, 21), a, {"12.30"}, "12.30", "2.30", "1"), reset(dt(2024, 3, 5, 8, 15), "3", "1"),
+          afterReset}},
+        {"hand_narrow_0003.txt", "0003.txt", 24,
+         {rateChange(dt(2024, 3, 1, 10), {"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"}),
+          withCancelled}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        QTemporaryDir dir;
+        TDailyReportFormatter f;
+        setUp(f, dir);
+        f.LineLen = c.lineLen;
+        f.Init();
+        feed(f, c.records);
+        f.SaveAll(dir.path() + QLatin1Char('/'), true);
+        EXPECT_TRUE(sameLines(writtenLines(dir.filePath(QString::fromLatin1(c.file))),
+                              expectedLines(QString::fromLatin1(c.expected))));
+    }
+}
+
 TEST(DailyFiles, ReportNumberThatIsNotANumberEndsTheRun)
 {
     QTemporaryDir dir;

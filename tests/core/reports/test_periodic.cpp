@@ -66,6 +66,25 @@ TEST(PeriodicReport, RangeOfNumbersWithInitialRatesAndHeldBackReset)
     EXPECT_TRUE(sameLines(f.Lines(), fromLine(expected, FormatCenterLine(QStringLiteral("ŁĄCZNY RAPORT OKRESOWY"), 40))));
 }
 
+// Laid out by hand from the layout rules: a rate change between the two reports of the range
+// (the rates in force before the range head it as the initial rates), and the summary over
+// both rate sets.
+TEST(PeriodicReport, RateChangeInsideTheRangeLaidOutByHand)
+{
+    TDailyReportFormatter f;
+    setUp(f);
+    const TTaxStrings a = letters({"23.00", "99.99", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    const TTaxStrings ab = letters({"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"});
+    feed(f, {
+                rateChange(dt(2024, 2, 1, 9), {"23.00", "99.99", "99.99", "99.99", "99.99", "99.99", "99.99"}),
+                daily(1, dt(2024, 2, 1, 20), a, {"12.30"}, "12.30", "2.30", "1"),
+                rateChange(dt(2024, 2, 2, 7), {"23.00", "8.00", "99.99", "99.99", "99.99", "99.99", "99.99"}),
+                daily(2, dt(2024, 2, 2, 20), ab, {"12.30", "10.80"}, "23.10", "3.10", "2"),
+            });
+    BuildPeriodicReport(f, MakeNumberRange(QStringLiteral("1"), QStringLiteral("2")), true);
+    EXPECT_TRUE(sameLines(f.Lines(), expectedLines(QStringLiteral("hand_periodic_rates.txt"))));
+}
+
 TEST(PeriodicReport, SameRangeByDates)
 {
     TDailyReportFormatter f;
