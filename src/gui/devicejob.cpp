@@ -17,21 +17,22 @@ void TDeviceJob::TContext::progress(qint64 position, qint64 maximum)
     {
         const int percent = maximum > 0 ? int(position * 100 / maximum) : -1;
         std::lock_guard lock(m_throttleMutex);
-        const bool due = !m_lastProgress.isValid() || m_lastProgress.elapsed() >= 100;
+        const qint64 now = m_clock();
+        const bool due = m_lastProgressMs < 0 || now - m_lastProgressMs >= 100;
         if (percent == m_lastPercent && !due && position != maximum)
             return;
         m_lastPercent = percent;
-        m_lastProgress.start();
+        m_lastProgressMs = now;
     }
     Q_EMIT m_job->progressChanged(position, maximum);
 }
 
 TDeviceJob::TDeviceJob(QObject *parent) : QObject(parent) {}
 
-TDeviceJob *TDeviceJob::Start(TWork work, QObject *parent)
+TDeviceJob *TDeviceJob::Start(TWork work, QObject *parent, TMsClock clock)
 {
     auto *job = new TDeviceJob(parent);
-    auto context = std::shared_ptr<TContext>(new TContext(job));
+    auto context = std::shared_ptr<TContext>(new TContext(job, std::move(clock)));
     job->m_context = context;
     auto result = std::make_shared<TResult>();
     QThread *thread = QThread::create([work = std::move(work), context, result]() {

@@ -13,8 +13,8 @@
 // operator prompt is shown on the GUI thread while the worker waits for the answer.
 
 #include "common/cancel.h"
+#include "common/clock.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -45,19 +45,21 @@ public:
 
     private:
         friend class TDeviceJob;
-        explicit TContext(TDeviceJob *job) : m_job(job) {}
+        TContext(TDeviceJob *job, TMsClock clock) : m_job(job), m_clock(std::move(clock)) {}
         TDeviceJob *m_job;
+        TMsClock m_clock;
         CancelToken m_cancel;
         bool m_cancelledByWork = false;
         std::mutex m_throttleMutex;
-        QElapsedTimer m_lastProgress;
+        qint64 m_lastProgressMs = -1; // on m_clock; -1: none sent yet
         int m_lastPercent = -1;
     };
 
     using TWork = std::function<void(TContext &context)>;
 
-    // Starts the work at once; the job belongs to no window.
-    static TDeviceJob *Start(TWork work, QObject *parent = nullptr);
+    // Starts the work at once; the job belongs to no window. The clock times the progress
+    // throttle.
+    static TDeviceJob *Start(TWork work, QObject *parent = nullptr, TMsClock clock = SteadyClock());
 
     // Sets the cancel token; the work stops at its next check (after asking, where it asks).
     void Cancel();

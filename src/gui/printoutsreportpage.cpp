@@ -13,7 +13,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -148,8 +147,7 @@ void TPrintoutsReportPage::fillSlice()
     // Slices end at a line end; the first replaces the view's text, the others are added
     // with the line break before them, so the view ends up with exactly m_text. Each turn
     // adds slices for a few milliseconds, then lets the window paint and take input.
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = m_clock();
     do {
         qsizetype end = m_text.size();
         if (end - m_filled > kFillSlice) {
@@ -165,7 +163,7 @@ void TPrintoutsReportPage::fillSlice()
             cursor.insertText(slice);
         }
         m_filled = end;
-    } while (filling() && clock.elapsed() < kFillMs);
+    } while (filling() && m_clock() - start < kFillMs);
     if (filling())
         m_fillTimer->start();
 }

@@ -2,6 +2,8 @@
 // Page "Raport okresowy" of the document window: the range, the variant, "Filtruj" and the
 // report built by the core, with "Zapisz".
 
+#include "common/clock.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -31,6 +33,8 @@ public:
     QString reportText() const { return m_text; }
     // True while slices of the text are still going into the view.
     bool filling() const { return m_filled < m_text.size(); }
+    // The clock that ends a turn's slices (tests make every turn one slice).
+    void setClock(TMsClock clock) { m_clock = std::move(clock); }
 
     // "Filtruj", also run when the variant changes.
     void FiltrBTClick();
@@ -70,6 +74,7 @@ private:
     QString m_text;        // the report shown, whole
     qsizetype m_filled = 0; // characters of m_text already in the view
     QTimer *m_fillTimer = nullptr;
+    TMsClock m_clock = SteadyClock();
 };
 
 } // namespace velmor::gui

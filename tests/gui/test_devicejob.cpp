@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QThread>
+
+#include <atomic>
+#include <memory>
 #include <QTest>
 
 using namespace velmor;
@@ -78,18 +81,49 @@ TEST(DeviceJob, CancelReachesTheTokenAndTheHandler)
     EXPECT_EQ(result.Outcome, TDeviceJob::TOutcome::Cancelled);
 }
 
-TEST(DeviceJob, ProgressIsThinnedButTheEndAlwaysArrives)
+namespace {
+
+// The positions a job's progress reached the GUI with, the throttle timed by clock.
+QList<qint64> ProgressSeen(TDeviceJob::TWork work, TMsClock clock)
 {
-    qint64 last = -1;
-    int count = 0;
-    TDeviceJob *job = TDeviceJob::Start([](TDeviceJob::TContext &c) {
-        for (qint64 i = 0; i <= 100000; ++i)
-            c.progress(i, 100000);
-    });
+    QList<qint64> seen;
     bool done = false;
-    QObject::connect(job, &TDeviceJob::progressChanged, job, [&](qint64 p, qint64) { last = p; ++count; });
+    TDeviceJob *job = TDeviceJob::Start(std::move(work), nullptr, std::move(clock));
+    QObject::connect(job, &TDeviceJob::progressChanged, job, [&](qint64 p, qint64) { seen << p; });
     QObject::connect(job, &TDeviceJob::finished, job, [&] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
-    EXPECT_EQ(last, 100000);
-    EXPECT_LE(count, 202); // one per percent at most, plus the 100 ms ticks of a slow machine
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    return seen;
+}
+
+} // namespace
+
+TEST(DeviceJob, ProgressIsThinnedByPercentAndTimeButTheEndAlwaysArrives)
+{
+    // The clock stands still: one event at the first position of every percent.
+    const QList<qint64> frozen = ProgressSeen(
+        [](TDeviceJob::TContext &c) {
+            for (qint64 i = 0; i <= 100000; ++i)
+                c.progress(i, 100000);
+        },
+        [] { return qint64(0); });
+    ASSERT_EQ(frozen.size(), 101);
+    for (int p = 0; p <= 100; ++p)
+        EXPECT_EQ(frozen[p], p * 1000);
+
+    // Within one percent a position goes out once 100 ms have passed since the last one,
+    // and the end goes out at once.
+    auto now = std::make_shared<std::atomic<qint64>>(0);
+    const QList<qint64> timed = ProgressSeen(
+        [now](TDeviceJob::TContext &c) {
+            const struct
+            {
+                qint64 at, position;
+            } steps[] = {{0, 1}, {99, 2}, {100, 3}, {199, 4}, {200, 5}, {200, 1000}};
+            for (const auto &s : steps) {
+                now->store(s.at);
+                c.progress(s.position, 1000);
+            }
+        },
+        [now] { return now->load(); });
+    EXPECT_EQ(timed, (QList<qint64>{1, 3, 5, 1000}));
 }

@@ -303,13 +303,20 @@ TEST_F(PrintoutsFormTest, ADownloadKeepsTheWindowOpenUntilItStopsAndShowsWhatArr
     EXPECT_EQ(cancelRequests, 1);
     EXPECT_TRUE(form->isVisible());
 
-    // The worker's download filled part of the table before it failed.
+    // The worker's download filled part of the table before it failed; the window lists
+    // that part, then closes as it was asked to.
     const QString file = Generated().eCopy + QStringLiteral("/0001/0001.txt");
     form->Data().AddRow(1, file, TDateTime::now());
-    QPointer<TQorSBPrinoutsForm> window(form.release());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->DownloadFinished(false);
-    EXPECT_TRUE(window.isNull() || !window->isVisible()); // the close asked for goes through now
+    EXPECT_EQ(form->filesPage()->model()->rowCount(), 0); // not shown while the worker owns the data
+    form->DownloadFinished(false);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->isBusy());
+    const QAbstractItemModel *rows = form->filesPage()->grid()->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    QStringList cells;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        cells << rows->index(0, c).data().toString();
+    EXPECT_TRUE(cells.join(QLatin1Char('|')).contains(QStringLiteral("0001.txt"))) << qPrintable(cells.join(QLatin1Char('|')));
 }
 
 TEST_F(PrintoutsFormTest, DownloadFinishedShowsTheRows)

@@ -1,6 +1,7 @@
 // Page "Raport okresowy": a long report goes into the view in slices without losing or
 // doubling a line, while the page answers with the whole report at once.
 #include "gui_env.h"
+#include "waiting.h"
 
 #include "printoutsform.h"
 #include "printoutsreportpage.h"
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace velmor;
 using namespace velmor::gui;
@@ -36,6 +38,8 @@ TEST(ReportPage, LongReportFillsTheViewInSlicesAndWhole)
     TQorSBPrinoutsForm form(config, prompt);
     form.show();
     TPrintoutsReportPage *page = form.reportPage();
+    // Every turn of the event loop takes longer than a turn may: one slice a turn.
+    page->setClock([t = qint64(0)]() mutable { return t += 1000; });
 
     const QString longText = reportOf(30000) + QLatin1Char('\n'); // ends with a line break
     page->ShowText(longText);
@@ -48,11 +52,18 @@ TEST(ReportPage, LongReportFillsTheViewInSlicesAndWhole)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->filling(); }, 60000));
     EXPECT_EQ(page->memo()->toPlainText(), longText);
 
-    // A new report while one is still going in replaces it.
+    // A new report while one is still going in replaces it: the slice of the old one that
+    // is already due runs after the replacement and must add nothing to the view.
     page->ShowText(reportOf(20000));
+    ASSERT_TRUE(page->filling());
+    const QList<QTimer *> timers = page->findChildren<QTimer *>();
+    ASSERT_EQ(timers.size(), 1);
+    QTimer *nextSlice = timers.first();
+    ASSERT_TRUE(nextSlice->isActive());
     page->ShowText(QStringLiteral("Brak danych w zakresie"));
     EXPECT_FALSE(page->filling());
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nextSlice->isActive(); }, velmor::test::kHangGuardMs));
+    QCoreApplication::processEvents();
     EXPECT_EQ(page->memo()->toPlainText(), QStringLiteral("Brak danych w zakresie"));
     EXPECT_FALSE(page->saveButton()->isEnabled());
 }

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -98,12 +97,12 @@ TEST(TextView, LargeBinaryFileDoesNotBlockTheWindow)
     TQorSBTextViewForm view;
     view.show();
     QSignalSpy loaded(&view, &TQorSBTextViewForm::loaded);
-    QElapsedTimer timer;
-    timer.start();
     view.LoadFile(path);
-    EXPECT_LT(timer.elapsed(), 500); // returns before the file is read
+    // Back before the file was read: the window says it is loading and shows nothing yet.
     EXPECT_TRUE(view.isLoading());
     EXPECT_TRUE(view.noteText().startsWith(QStringLiteral("Wczytywanie")));
+    EXPECT_TRUE(view.editor()->toPlainText().isEmpty());
+    EXPECT_EQ(loaded.count(), 0);
     ASSERT_TRUE(loaded.wait(60000));
     EXPECT_FALSE(view.isLoading());
     EXPECT_TRUE(view.noteText().contains(QStringLiteral("Plik binarny")));

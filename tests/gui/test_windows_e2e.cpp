@@ -46,7 +46,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace velmor;
 using namespace velmor::gui;
@@ -90,6 +92,47 @@ struct TRunningSim
 };
 
 enum class TDevice { Printer, Cash, Taxi };
+
+// Stops a simulator's thread where the test wants the device to stand still, until the test
+// lets it go on.
+class TDeviceGate
+{
+public:
+    // Called on the simulator's thread: the first call waits until open().
+    void holdOnce()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_reached)
+            return;
+        m_reached = true;
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    bool reached() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    // Opens the gate when the test ends, also early, so the simulator can stop.
+    struct Release
+    {
+        TDeviceGate &gate;
+        ~Release() { gate.open(); }
+    };
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_open = false;
+};
 
 struct WindowsE2ETest : ::testing::Test
 {
@@ -154,13 +197,14 @@ struct WindowsE2ETest : ::testing::Test
         useTcp(sim.port());
     }
 
-    // The printer simulator over the generated folder; a baud rate paces its line.
-    void startPrinter(int baud = 0)
+    // The printer simulator over the generated folder; log sees what it receives, on its
+    // own thread, before it answers.
+    void startPrinter(sim::PrinterDevice::LogFn log = {})
     {
         sim::PrinterSimOptions so;
         so.dataDir = deviceDir();
         so.seconds = 120;
-        so.baud = baud;
+        so.log = std::move(log);
         sim.printer = std::make_unique<sim::PrinterSimulator>(so);
         QString error;
         ASSERT_TRUE(sim.printer->start(&error)) << error.toStdString();
@@ -259,23 +303,34 @@ TEST_F(WindowsE2ETest, CancelledDownloadLeavesTheArchiveAndAUsableWindow)
     documentWindow()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return documentWindow() == nullptr; }, kWaitMs));
 
-    // The same device on a paced line, so the cancel arrives while files are still coming.
+    // The same device, held at its first file request until the cancel has been handled:
+    // the download is surely under way when Esc comes, and cannot end by itself before.
     sim.reset();
-    startPrinter(38400);
+    TDeviceGate gate;
+    const TDeviceGate::Release release{gate};
+    startPrinter([&gate](const QString &line) {
+        if (line.startsWith(QStringLiteral("<- ")) && line.contains(QStringLiteral("@EP")))
+            gate.holdOnce();
+    });
+    config.Timeout = kWaitMs; // a held reply is not given up as missing meanwhile
     prompt.clear();
     prompt.setDefaultAnswer(mrYes); // "Czy rzeczywiście chcesz przerwać transmisję?"
     auto wizard = openWizard();
     QSignalSpy ended(wizard.get(), &Wizard::runFinished);
     runWizard(*wizard, "devicePrinter");
-    QTest::qWait(1500); // the files are coming
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached(); }, kWaitMs));
 
     ASSERT_TRUE(wizard->Running());
     QTest::keyClick(wizard.get(), Qt::Key_Escape); // stops the download, not the wizard
     ASSERT_TRUE(ended.wait(kWaitMs));
+    gate.open();
     EXPECT_FALSE(ended.first().first().toBool());
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_TRUE(prompt.texts().contains(QStringLiteral("Czy rzeczywiście chcesz przerwać transmisję?")))
-        << prompt.texts().join(QLatin1Char('|')).toStdString();
+    // Asked and confirmed between two reads, or broken off inside a read over TCP.
+    const QStringList texts = prompt.texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Czy rzeczywiście chcesz przerwać transmisję?")) ||
+                texts.contains(QStringLiteral("Błędna komunikacja z drukarką przerwana przez użytkownika")))
+        << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Snapshot(archive), before);
 
     TQorSBPrinoutsForm *window = documentWindow();
