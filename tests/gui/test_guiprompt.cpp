@@ -1,4 +1,5 @@
 #include "gui_env.h"
+#include "waiting.h"
 
 #include "guiprompt.h"
 
@@ -6,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -71,11 +71,9 @@ TEST(GuiPrompt, QuestionFromAWorkerThreadIsAskedOnTheGuiThread)
         result = prompt.show(m);
     });
     worker->start();
-    QElapsedTimer waited;
-    waited.start();
-    while (!worker->isFinished() && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(worker->wait(1000));
+    // The box is answered on this thread's event loop while the worker waits for it.
+    ASSERT_TRUE(QTest::qWaitFor([worker] { return worker->isFinished(); }, velmor::test::kHangGuardMs));
+    worker->wait();
     delete worker;
 
     EXPECT_EQ(result.load(), mrNo);

@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -251,7 +250,7 @@ TEST(PreviewForm, PagingZoomAndFind)
     EXPECT_EQ(preview->currentPage(), preview->pageCount());
 }
 
-TEST(PreviewForm, LayoutByFirstLineAndALongListPreviewsQuickly)
+TEST(PreviewForm, LayoutByFirstLineAndALongListPaintsOnlyThePagesInSight)
 {
     std::unique_ptr<TMyPreviewForm> wide(CreatePrintPreview({QString(60, QLatin1Char('w'))}, QString()));
     EXPECT_EQ(int(wide->job().Layout), int(TPageLayoutKind::plPreviewWide));
@@ -259,15 +258,12 @@ TEST(PreviewForm, LayoutByFirstLineAndALongListPreviewsQuickly)
     QStringList lines;
     for (int i = 0; i < 40000; ++i)
         lines << QStringLiteral("%1 pozycja towaru         2 x 4,00  8,00A").arg(i, 6);
-    QElapsedTimer timer;
-    timer.start();
     std::unique_ptr<TMyPreviewForm> preview(CreatePrintPreview(lines, QStringLiteral("Długi")));
     preview->resize(900, 700);
     preview->show();
     EXPECT_EQ(preview->pageCount(), 1 + (40000 - 144 + 155) / 156);
-    // Generous for sanitizer builds on a busy machine; a frozen window takes far longer.
-    EXPECT_LT(timer.elapsed(), 20000);
-    // Only the pages in sight are painted; a page far on when it comes into view.
+    // Only the pages in sight are painted, so the size of the list costs nothing on screen
+    // (its speed is the preview bench's business); a page far on when it comes into view.
     QApplication::processEvents();
     EXPECT_GE(preview->preview()->paintedPages(), 1);
     EXPECT_LE(preview->preview()->paintedPages(), 2);

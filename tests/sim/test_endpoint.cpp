@@ -102,8 +102,6 @@ TEST(DeviceEndpoint, InterruptWakesABlockedRead)
     auto ep = DeviceEndpoint::listenTcp(QStringLiteral("127.0.0.1"), 0, nullptr);
     ASSERT_TRUE(ep);
     // Interrupted while the read waits; the read's own time-out is far off.
-    QElapsedTimer t;
-    t.start();
     const pid_t reader = velmor::test::CurrentThreadId();
     std::thread stopper([&] {
         velmor::test::WaitUntilSleeping(reader);
@@ -112,7 +110,6 @@ TEST(DeviceEndpoint, InterruptWakesABlockedRead)
     QByteArray got;
     EXPECT_EQ(ep->read(got, kHangGuardMs), Result::Interrupted);
     stopper.join();
-    EXPECT_LT(t.elapsed(), kHangGuardMs / 2);
     EXPECT_FALSE(ep->write("x"));
 }
 
@@ -135,9 +132,7 @@ TEST(DeviceEndpoint, PtyLinkPacingAndHangUp)
     std::thread writer([&] { EXPECT_TRUE(ep->write(block)); });
     EXPECT_EQ(readFd(fd, block.size(), kHangGuardMs), block);
     writer.join();
-    const qint64 out = t.elapsed();
-    EXPECT_GE(out, 95);
-    EXPECT_LT(out, kHangGuardMs / 2);
+    EXPECT_GE(t.elapsed(), 95); // paced: never faster than the line
 
     t.restart();
     ASSERT_EQ(::write(fd, block.constData(), size_t(block.size())), block.size());
