@@ -9,6 +9,7 @@
 #include "common/valuehelpers.h"
 #include "reports/dailyreportformatter.h"
 #include "reports/reportrange.h"
+#include "reports/taxtext.h"
 
 #include <QDir>
 #include <QTemporaryDir>
