@@ -66,9 +66,9 @@ public:
         m_cupsd.start(tool(QStringLiteral("unshare")),
                       {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                        QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("mount --bind \"$0\" /etc/cups && exec \"$1\" -f -c \"$0\"/cupsd.conf -s "
+                       QStringLiteral("\"$2\" --bind \"$0\" /etc/cups && exec \"$1\" -f -c \"$0\"/cupsd.conf -s "
                                       "\"$0\"/cups-files.conf"),
-                       path("etc"), tool(QStringLiteral("cupsd"))});
+                       path("etc"), tool(QStringLiteral("cupsd")), tool(QStringLiteral("mount"))});
         const bool listening = WaitFor(
             [&] {
                 if (m_cupsd.state() == QProcess::NotRunning)
