@@ -29,7 +29,8 @@ namespace velmor::test {
 class TCupsServer
 {
 public:
-    // Printing through ghostscript on a loaded machine under the sanitizers takes a while.
+    // Only a hang guard: a job passes several converters and ghostscript, which on a busy
+    // machine may take long.
     static constexpr int kJobGuardMs = 300000;
 
     TCupsServer() = default;
