@@ -1,10 +1,12 @@
 // velmor-cli print: a printout file, the periodic report of a fiscal-memory folder or the
 // found documents of a search laid out in report pages as the preview window shows them,
-// written to a PDF file. Runs without a display (the offscreen platform).
+// written to a PDF file or printed on a queue of the system's print service. Runs without a
+// display (the offscreen platform).
 #include "commands.h"
 #include "searchcriteria.h"
 #include "usage.h"
 
+#include "printqueue.h"
 #include "reportprint.h"
 
 #include "analysis/dailyreportextractor.h"
@@ -28,7 +30,12 @@ namespace {
 
 struct TPrintArgs
 {
+    // Where the pages go: exactly one of a PDF file, a named queue or the default queue.
     QString pdf;
+    QString printer;
+    bool defaultPrinter = false;
+    std::optional<int> copies;
+    bool listPrinters = false;
     std::optional<QString> title;
     bool direct = false;
     enum { pkAuto, pkReport, pkSearch } kind = pkAuto;
@@ -39,9 +46,50 @@ struct TPrintArgs
     bool summary = false;
 };
 
+constexpr int kMaxCopies = 999;
+
 int usageError(const QString &text)
 {
     return UsageError(text, QStringLiteral("print"));
+}
+
+// One queue a line: its name, its description when it has one, and the mark of the default.
+int listPrinters()
+{
+    const QList<print::TPrintQueue> queues = print::PrintQueues();
+    if (queues.isEmpty())
+        QTextStream(stderr) << QStringLiteral("Brak drukarek w systemie druku\n");
+    QTextStream out(stdout);
+    for (const print::TPrintQueue &q : queues) {
+        out << q.Name;
+        if (!q.Description.isEmpty() && q.Description != q.Name)
+            out << "  " << q.Description;
+        if (q.IsDefault)
+            out << QStringLiteral("  (domyślna)");
+        out << "\n";
+    }
+    return ExitOk;
+}
+
+bool parseCopies(const QString &text, std::optional<int> &copies, QString &error)
+{
+    bool ok = false;
+    copies = text.toInt(&ok);
+    if (ok && *copies >= 1 && *copies <= kMaxCopies)
+        return true;
+    error = QStringLiteral("Liczba kopii od 1 do %1").arg(kMaxCopies);
+    return false;
+}
+
+bool checkDestination(const TPrintArgs &r, QString &error)
+{
+    const int destinations = int(!r.pdf.isEmpty()) + int(!r.printer.isEmpty()) + int(r.defaultPrinter);
+    if (destinations != 1)
+        error = destinations == 0 ? QStringLiteral("Podaj --pdf, --printer albo --default-printer")
+                                  : QStringLiteral("Podaj tylko jedno z --pdf, --printer, --default-printer");
+    else if (!r.pdf.isEmpty() && r.copies)
+        error = QStringLiteral("Opcja --copies tylko z --printer albo --default-printer");
+    return error.isEmpty();
 }
 
 // Takes the options of this command; the rest is left for the source.
@@ -59,17 +107,26 @@ std::optional<TPrintArgs> parseArgs(const QStringList &args, QString &error)
         };
         std::optional<QString> v;
         if (a == QLatin1String("--pdf") || a == QLatin1String("--title") || a == QLatin1String("--numbers")
-            || a == QLatin1String("--dates")) {
+            || a == QLatin1String("--dates") || a == QLatin1String("--printer") || a == QLatin1String("--copies")) {
             if (!(v = value()))
                 return std::nullopt;
             if (a == QLatin1String("--pdf"))
                 r.pdf = *v;
-            else if (a == QLatin1String("--title"))
+            else if (a == QLatin1String("--printer"))
+                r.printer = *v;
+            else if (a == QLatin1String("--copies")) {
+                if (!parseCopies(*v, r.copies, error))
+                    return std::nullopt;
+            } else if (a == QLatin1String("--title"))
                 r.title = *v;
             else if (a == QLatin1String("--numbers"))
                 r.numbers = *v;
-            else
+            else if (a == QLatin1String("--dates"))
                 r.dates = *v;
+        } else if (a == QLatin1String("--default-printer")) {
+            r.defaultPrinter = true;
+        } else if (a == QLatin1String("--list-printers")) {
+            r.listPrinters = true;
         } else if (a == QLatin1String("--direct")) {
             r.direct = true;
         } else if (a == QLatin1String("--summary")) {
@@ -85,10 +142,13 @@ std::optional<TPrintArgs> parseArgs(const QStringList &args, QString &error)
             r.rest << a;
         }
     }
-    if (r.pdf.isEmpty()) {
-        error = QStringLiteral("Brak opcji --pdf");
-        return std::nullopt;
+    if (r.listPrinters) {
+        if (args.size() > 1)
+            error = QStringLiteral("Opcja --list-printers nie łączy się z innymi");
+        return error.isEmpty() ? std::optional(r) : std::nullopt;
     }
+    if (!checkDestination(r, error))
+        return std::nullopt;
     if ((r.numbers || r.dates || r.summary) && r.kind == TPrintArgs::pkSearch) {
         error = QStringLiteral("Zakres raportu tylko z --report");
         return std::nullopt;
@@ -202,6 +262,8 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
         return ErrorExit(QStringLiteral("Drukowanie wymaga biblioteki graficznej"));
 
     try {
+        if (a->listPrinters)
+            return listPrinters();
         QStringList lines;
         QString title;
         int code = ExitOk;
@@ -234,7 +296,10 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
         job.Title = a->title.value_or(title);
         job.Date = QDate::currentDate();
         job.Layout = ChoosePageLayout(job.Lines, a->direct);
-        print::WriteReportPdf(a->pdf, job);
+        if (!a->pdf.isEmpty())
+            print::WriteReportPdf(a->pdf, job);
+        else
+            print::PrintOnQueue(a->printer, job, a->copies.value_or(1));
         return ExitOk;
     } catch (const EFMFolderError &e) {
         return ErrorExit(e.message() + QStringLiteral(": ") + e.Detail());

@@ -30,7 +30,8 @@ const QList<Command> &allCommands()
         {"records", "records PLIK [--first] [--json]", runRecords},
         {"print",
          "print PLIK|KATALOG [--report [--numbers A-B | --dates YYYY-MM-DD..YYYY-MM-DD] [--summary] | --search "
-         "[kryteria]] --pdf PLIK.pdf [--title TYTUŁ] [--direct]",
+         "[kryteria]] (--pdf PLIK.pdf | --printer NAZWA | --default-printer) [--copies N] "
+         "[--title TYTUŁ] [--direct] | print --list-printers",
          runPrint},
         {"verify", "verify PLIK... [--daily-report] (--tcp HOST:PORT | --serial PORT [--baud N])", runVerify},
         {"check-receipt", "check-receipt PLIK --printout N (--tcp HOST:PORT | --serial PORT [--baud N])",

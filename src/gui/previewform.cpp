@@ -3,6 +3,7 @@
 #include "guiprompt.h"
 #include "mainform.h"
 #include "preparedreport.h"
+#include "printqueue.h"
 #include "reportpageview.h"
 
 #include "analysis/ecopytext.h"
@@ -76,8 +77,7 @@ TMyPreviewForm::TMyPreviewForm(QWidget *parent)
     setProperty(kHelpKeywordProperty, QStringLiteral("generowanie_raportow"));
     m_job.Date = QDate::currentDate();
     // Layouts are measured from the paper's corner; A4 portrait until the operator changes it.
-    m_printer->setFullPage(true);
-    m_printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    print::SetReportPage(*m_printer);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -305,8 +305,7 @@ void TMyPreviewForm::acPrintExecute()
 {
     if (!m_dialogs.print(this, *m_printer))
         return;
-    // Printer errors are the platform's to report; nothing is added here.
-    print::PaintReport(*m_printer, m_job);
+    print::PrintOnPrinter(*m_printer, m_job);
 }
 
 void TMyPreviewForm::acOpenExecute()

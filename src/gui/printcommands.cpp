@@ -2,13 +2,13 @@
 
 #include "previewform.h"
 #include "printable.h"
+#include "printqueue.h"
 
 #include "analysis/ecopytext.h"
 
 #include <QDate>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -92,8 +92,7 @@ TMyPreviewForm *OpenPrintPreview(TQorSBMainForm &form, const QStringList &lines,
 void PrintOnDefaultPrinter(QWidget *parent, const print::TReportJob &job)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    print::SetReportPage(printer);
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (defaultPrinter.isNull()) {
         QPrintDialog dialog(&printer, parent);
@@ -102,7 +101,7 @@ void PrintOnDefaultPrinter(QWidget *parent, const print::TReportJob &job)
     } else {
         printer.setPrinterName(defaultPrinter.printerName());
     }
-    print::PaintReport(printer, job);
+    print::PrintOnPrinter(printer, job);
 }
 
 } // namespace velmor::gui

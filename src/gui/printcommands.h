@@ -26,7 +26,8 @@ TMyPreviewForm *CreatePrintPreview(const QStringList &lines, const QString &titl
 TMyPreviewForm *OpenPrintPreview(TQorSBMainForm &form, const QStringList &lines, const QString &title);
 
 // Prints the job on the default printer, or through the print dialog when none is set
-// (cancelling it prints nothing). Printer errors are the platform's to report.
+// (cancelling it prints nothing). Raises velmor::Exception when the print service does not
+// take the job.
 void PrintOnDefaultPrinter(QWidget *parent, const print::TReportJob &job);
 
 } // namespace velmor::gui

@@ -1,7 +1,9 @@
 // Printing and preview: the main window's "Drukuj" and "Podgląd wydruku" on a printable
 // child, the preview window's paging, zoom, find, prepared report files and PDF export.
+#include "cupsserver.h"
 #include "fake_links.h"
 #include "gui_env.h"
+#include "pdftext.h"
 
 #include "mainform.h"
 #include "preparedreport.h"
@@ -23,8 +25,6 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -80,10 +80,16 @@ struct PrintTest : ::testing::Test
     QList<print::TReportJob> printed;
     TPrintableChild *child = nullptr;
 
+    // Where "Drukuj" sends its job: here a list of the jobs.
+    virtual TPrintSink sink()
+    {
+        return [this](QWidget *, const print::TReportJob &job) { printed << job; };
+    }
+
     void SetUp() override
     {
         TQorSBMainForm::THooks hooks;
-        InstallPrintHooks(hooks, [this](QWidget *, const print::TReportJob &job) { printed << job; });
+        InstallPrintHooks(hooks, sink());
         form = std::make_unique<TQorSBMainForm>(config, connection, prompt, std::move(hooks));
         form->resize(1000, 700);
         form->show();
@@ -98,14 +104,6 @@ struct PrintTest : ::testing::Test
 int countOf(const QStringList &lines, const QString &text)
 {
     return int(std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); }));
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -153,6 +151,68 @@ TEST_F(PrintTest, PrintModeDecidesWhatBothCommandsPrint)
         for (TMyPreviewForm *p : opened)
             delete p->parentWidget();
     }
+}
+
+// "Drukuj" on the queues of a print service of the test's own, the ones velmor-cli prints on:
+// "Velmor_PDF" (the default) and "Serwis" (not taking jobs).
+struct PrintServiceTest : PrintTest
+{
+    velmor::test::TCupsServer server;
+
+    TPrintSink sink() override { return {}; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start() && server.addQueue(QStringLiteral("Velmor_PDF"), QString(), true)
+                    && server.addQueue(QStringLiteral("Serwis"))
+                    && server.client(QStringLiteral("cupsreject"),
+                                     {QStringLiteral("-r"), QStringLiteral("Brak papieru"), QStringLiteral("Serwis")}))
+            << "the print service did not start: " << qPrintable(server.error());
+        ASSERT_TRUE(HavePdfToText()) << "pdftotext (poppler-utils) is not installed";
+        PrintTest::SetUp();
+    }
+
+    QString lastPdf()
+    {
+        const QString pdf = server.waitForLastJob(QStringLiteral("Velmor_PDF"));
+        EXPECT_FALSE(pdf.isEmpty()) << qPrintable(server.error());
+        return pdf;
+    }
+};
+
+TEST_F(PrintServiceTest, WindowAndPreviewPrintOnTheServiceQueues)
+{
+    // The main window's "Drukuj" goes to the default queue.
+    child->mode = TMode::Current;
+    trigger("acPrint");
+    EXPECT_TRUE(prompt.texts().isEmpty()) << qPrintable(prompt.texts().join(QLatin1Char('\n')));
+    const QString direct = lastPdf();
+    ASSERT_FALSE(direct.isEmpty());
+    EXPECT_TRUE(InOrder({kReceiptTitle, QStringLiteral("K O P I A"), QStringLiteral("Chleb"),
+                         QStringLiteral("SUMA PLN 4,00"), QStringLiteral("Strona 1")},
+                        PdfText(direct, true), AsciiOnly));
+
+    // The preview's "Drukuj" on the queue the print dialog chose; a queue not taking jobs
+    // is the operator's error message, not a silent loss.
+    std::unique_ptr<TMyPreviewForm> preview(CreatePrintPreview(receipt(QStringLiteral("Woda")), QStringLiteral("Paragon")));
+    ScriptedPrompt previewPrompt;
+    preview->setPrompt(previewPrompt);
+    QString chosen = QStringLiteral("Serwis");
+    TMyPreviewForm::TDialogs dialogs;
+    dialogs.print = [&chosen](QWidget *, QPrinter &printer) {
+        printer.setPrinterName(chosen);
+        return printer.printerName() == chosen;
+    };
+    preview->setDialogs(dialogs);
+    QAction *print = preview->findChild<QAction *>(QStringLiteral("acPrint"));
+    print->trigger();
+    EXPECT_EQ(previewPrompt.texts(), QStringList{QStringLiteral("Drukarka Serwis nie przyjmuje zadań: Brak papieru")});
+    chosen = QStringLiteral("Velmor_PDF");
+    print->trigger();
+    const QString fromPreview = lastPdf();
+    ASSERT_FALSE(fromPreview.isEmpty());
+    EXPECT_NE(fromPreview, direct);
+    EXPECT_TRUE(InOrder({QStringLiteral("Woda"), QStringLiteral("Strona 1")}, PdfText(fromPreview, true), AsciiOnly));
 }
 
 TEST_F(PrintTest, CommandsIgnoreAChildThatIsNotPrintable)
@@ -275,13 +335,13 @@ TEST(PreviewForm, LayoutByFirstLineAndALongListPaintsOnlyThePagesInSight)
 
 TEST(PreviewForm, PdfHoldsTheLinesAndTheLogoAsAPicture)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!HavePdfToText())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     QTemporaryDir tmp;
     std::unique_ptr<TMyPreviewForm> preview(CreatePrintPreview(receipt(QStringLiteral("Chleb")), QStringLiteral("Paragon")));
     const QString pdf = tmp.filePath(QStringLiteral("p.pdf"));
     preview->ExportPdf(pdf);
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Chleb")));
     EXPECT_TRUE(text.contains(QStringLiteral("K O P I A")));
     EXPECT_TRUE(text.contains(QStringLiteral("Strona 1")));
