@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <limits>
 #include <optional>
 
 namespace velmor::cli {
@@ -114,7 +115,7 @@ QStringList fileLines(const QString &fileName)
 
 // The periodic report as "velmor-cli report" prints it, and its title as the document
 // window gives it.
-int reportLines(const TPrintArgs &a, const QString &dir, QStringList &lines, QString &title)
+int reportLines(const TPrintArgs &a, const QString &dir, QStringList &lines, QString &title, QString &skipped)
 {
     if (a.numbers && a.numbers->count(QLatin1Char('-')) != 1)
         return usageError(QStringLiteral("Zakres numerów ma postać A-B"));
@@ -146,6 +147,8 @@ int reportLines(const TPrintArgs &a, const QString &dir, QStringList &lines, QSt
     else
         formatter.PeriodicalReport(TReportRange(), !a.summary);
     lines = formatter.Lines();
+    if (!contents.Skipped.isEmpty())
+        skipped = SkippedRecordFilesText(contents.Skipped, std::numeric_limits<int>::max());
     title = QStringLiteral("Raport okresowy (%1)").arg(formatter.FiscalNo);
     if (!rangeText.isEmpty())
         title += QStringLiteral("\r\nZakres wg ") + rangeText;
@@ -204,6 +207,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
     try {
         QStringList lines;
         QString title;
+        QString skipped; // record files the report left out
         int code = ExitOk;
         if (a->kind == TPrintArgs::pkSearch) {
             code = searchLines(options, a->rest, lines, title);
@@ -216,7 +220,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
             if (!info.exists())
                 return ErrorExit(QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(source)));
             if (info.isDir()) {
-                code = reportLines(*a, source, lines, title);
+                code = reportLines(*a, source, lines, title, skipped);
             } else if (a->kind == TPrintArgs::pkReport) {
                 return usageError(QStringLiteral("Raport okresowy wymaga katalogu pamięci fiskalnej"));
             } else {
@@ -235,7 +239,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
         job.Date = QDate::currentDate();
         job.Layout = ChoosePageLayout(job.Lines, a->direct);
         print::WriteReportPdf(a->pdf, job);
-        return ExitOk;
+        return skipped.isEmpty() ? ExitOk : ErrorExit(skipped);
     } catch (const EFMFolderError &e) {
         return ErrorExit(e.message() + QStringLiteral(": ") + e.Detail());
     } catch (const Exception &e) {

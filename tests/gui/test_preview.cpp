@@ -9,7 +9,9 @@
 #include "printable.h"
 #include "printcommands.h"
 #include "reportpageview.h"
+#include "reportprint.h"
 
+#include "analysis/ecopytext.h"
 #include "common/prompt.h"
 #include "config/config.h"
 
@@ -22,7 +24,9 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -300,4 +304,50 @@ TEST(PreviewForm, PdfHoldsTheLinesAndTheLogoAsAPicture)
     EXPECT_EQ(logo.pixelIndex(16, 0), 0);
     EXPECT_EQ(logo.pixelIndex(0, 2), 1);
     EXPECT_EQ(logo.pixelIndex(4, 2), 0);
+}
+
+// A line spanning many pages is cleaned of its markers once, not once for every column it
+// fills (which made a long line quadratic), and is painted whole and in order.
+TEST(ReportRenderer, ALongLineIsCleanedOnceAndPaintedWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QString longLine, numbers;
+    for (int i = 0; i < 6000; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        longLine += n + QChar(0x2020); // a marker, painted as a space
+        numbers += n;
+    }
+    print::TReportJob job;
+    job.Lines = {QStringLiteral("POCZĄTEK") + QChar(0x2020), longLine, QStringLiteral("KONIEC")};
+    QHash<QString, int> cleanings;
+    const auto counting = [&cleanings](const QString &line) {
+        ++cleanings[line];
+        return ClearMarkers(line);
+    };
+
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("linia.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setResolution(600);
+        const print::TReportRenderer renderer(job, print::PageSizeMm(writer), &writer, counting);
+        ASSERT_GE(renderer.pageCount(), 4);
+        QPainter painter(&writer);
+        for (int i = 0; i < renderer.pageCount(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            renderer.paintPage(painter, i);
+        }
+    }
+    EXPECT_EQ(cleanings.size(), 3);
+    for (auto it = cleanings.cbegin(); it != cleanings.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().left(20).toStdString();
+
+    QString text = pdfText(pdf);
+    EXPECT_FALSE(text.contains(QChar(0x2020)));
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    text.remove(QRegularExpression(QStringLiteral("Strona\\d+|Talvero2014Velmorwersja[0-9.]+")));
+    EXPECT_EQ(text, QStringLiteral("POCZĄTEK") + numbers + QStringLiteral("KONIEC"));
 }
