@@ -167,6 +167,7 @@ TEST(CliPrint, QuietWithoutARuntimeFolder)
              QStringLiteral("--pdf"), pdf});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.isEmpty()) << qPrintable(err);
     EXPECT_TRUE(QFile::exists(pdf));
 }
