@@ -73,9 +73,8 @@ QByteArray UniqueNoFromFolder(const QString &dir)
 TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &formatter)
 {
     TFMFolderContents result;
-    const QString pattern = QStringLiteral("????.fmr");
     QStringList notFiles;
-    const QStringList found = FindFilesOneLevel(dir, pattern, &notFiles);
+    const QStringList found = FindFilesOneLevel(dir, QStringLiteral("????.fmr"), &notFiles);
     for (const QString &entry : std::as_const(notFiles))
         result.Skipped.append({entry, UnreadableFileReason(entry, MaxRecordFileSize)});
     if (found.isEmpty() && notFiles.isEmpty())

@@ -42,7 +42,7 @@ struct TSkippedRecordFile
 
 struct TFMFolderContents
 {
-    QStringList Files;   // "????.fmr" files in the folder and one level below, sorted by path
+    QStringList Files;   // "????.fmr" files read, in the folder and one level below, by path
     // Files that could not be read and entries of that name that are not files, by path;
     // everything else of the folder is loaded.
     QList<TSkippedRecordFile> Skipped;
