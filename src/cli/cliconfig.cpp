@@ -2,13 +2,20 @@
 
 #include "config/config.h"
 
+#include <QDir>
+
 namespace velmor::cli {
+
+QString ConfigFileError(const QString &fileName, const QString &why)
+{
+    return QStringLiteral("Nie można odczytać pliku konfiguracji %1: %2.").arg(QDir::toNativeSeparators(fileName), why);
+}
 
 bool LoadConfiguration(const GlobalOptions &options, TConfig &config)
 {
-    if (!options.configFile.isEmpty() && !config.LoadFromFile(options.configFile)) {
-        QTextStream(stderr) << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(options.configFile)
-                            << "\n";
+    QString why;
+    if (!options.configFile.isEmpty() && !config.LoadFromFile(options.configFile, &why)) {
+        QTextStream(stderr) << ConfigFileError(options.configFile, why) << "\n";
         return false;
     }
     if (!options.archiveDir.isEmpty())

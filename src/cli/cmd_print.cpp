@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <limits>
 #include <optional>
 
 namespace velmor::cli {
@@ -174,7 +175,7 @@ QStringList fileLines(const QString &fileName)
 
 // The periodic report as "velmor-cli report" prints it, and its title as the document
 // window gives it.
-int reportLines(const TPrintArgs &a, const QString &dir, QStringList &lines, QString &title)
+int reportLines(const TPrintArgs &a, const QString &dir, QStringList &lines, QString &title, QString &skipped)
 {
     if (a.numbers && a.numbers->count(QLatin1Char('-')) != 1)
         return usageError(QStringLiteral("Zakres numerów ma postać A-B"));
@@ -206,6 +207,8 @@ int reportLines(const TPrintArgs &a, const QString &dir, QStringList &lines, QSt
     else
         formatter.PeriodicalReport(TReportRange(), !a.summary);
     lines = formatter.Lines();
+    if (!contents.Skipped.isEmpty())
+        skipped = SkippedRecordFilesText(contents.Skipped, std::numeric_limits<int>::max());
     title = QStringLiteral("Raport okresowy (%1)").arg(formatter.FiscalNo);
     if (!rangeText.isEmpty())
         title += QStringLiteral("\r\nZakres wg ") + rangeText;
@@ -266,6 +269,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
             return listPrinters();
         QStringList lines;
         QString title;
+        QString skipped; // record files the report left out
         int code = ExitOk;
         if (a->kind == TPrintArgs::pkSearch) {
             code = searchLines(options, a->rest, lines, title);
@@ -278,7 +282,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
             if (!info.exists())
                 return ErrorExit(QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(source)));
             if (info.isDir()) {
-                code = reportLines(*a, source, lines, title);
+                code = reportLines(*a, source, lines, title, skipped);
             } else if (a->kind == TPrintArgs::pkReport) {
                 return usageError(QStringLiteral("Raport okresowy wymaga katalogu pamięci fiskalnej"));
             } else {
@@ -300,7 +304,7 @@ int runPrint(const GlobalOptions &options, const QStringList &args)
             print::WriteReportPdf(a->pdf, job);
         else
             print::PrintOnQueue(a->printer, job, a->copies.value_or(1));
-        return ExitOk;
+        return skipped.isEmpty() ? ExitOk : ErrorExit(skipped);
     } catch (const EFMFolderError &e) {
         return ErrorExit(e.message() + QStringLiteral(": ") + e.Detail());
     } catch (const Exception &e) {

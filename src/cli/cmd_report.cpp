@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <limits>
 #include <optional>
 
 namespace velmor::cli {
@@ -136,6 +137,9 @@ int runReport(const GlobalOptions &, const QStringList &args)
             out.setEncoding(QStringConverter::Utf8);
             out << text;
         }
+        // The report of the rest stands; the files it left out are named and fail the run.
+        if (!contents.Skipped.isEmpty())
+            return ErrorExit(SkippedRecordFilesText(contents.Skipped, std::numeric_limits<int>::max()));
         return ExitOk;
     } catch (const EFMFolderError &e) {
         return ErrorExit(e.message() + QStringLiteral(": ") + e.Detail());

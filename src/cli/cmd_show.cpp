@@ -4,10 +4,10 @@
 #include "usage.h"
 
 #include "analysis/dailyreportextractor.h"
+#include "common/errors.h"
 #include "document/printoutsdata.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,18 +31,15 @@ int runShow(const GlobalOptions &options, const QStringList &args)
     }
     if (usage || fileName.isEmpty())
         return UsageError(QString(), QStringLiteral("show"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QTextStream(stderr) << QStringLiteral("Nie można otworzyć pliku %1.").arg(QDir::toNativeSeparators(fileName))
-                            << "\n";
-        return ExitError;
-    }
-    file.close();
-
     const TPrintoutFilter preview = [](const QString &name) {
         return TDailyReportExtractor::FilterECopyFile(name, true, true);
     };
-    const QString text = PreviewFileText(fileName, QString(), raw ? TPrintoutFilter() : preview);
+    QString text;
+    try {
+        text = PreviewFileText(fileName, QString(), raw ? TPrintoutFilter() : preview);
+    } catch (const Exception &e) {
+        return ErrorExit(e.message());
+    }
     QTextStream out(stdout);
     if (json) {
         QJsonObject o;

@@ -295,8 +295,9 @@ int runWatch(const GlobalOptions &options, const QStringList &args)
 
     TConfig config;
     const QString configFile = options.configFile.isEmpty() ? ProgramConfigFile() : options.configFile;
-    if (!config.LoadFromFile(configFile) && !options.configFile.isEmpty()) {
-        QTextStream(stderr) << QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(configFile) << "\n";
+    QString why;
+    if (!config.LoadFromFile(configFile, &why) && !options.configFile.isEmpty()) {
+        QTextStream(stderr) << ConfigFileError(configFile, why) << "\n";
         return ExitError;
     }
     if (!options.archiveDir.isEmpty())

@@ -35,6 +35,8 @@ struct Command
 // Reads --config into config (when given) and applies --archive; false, with the Polish
 // message on stderr, when the file cannot be read.
 bool LoadConfiguration(const GlobalOptions &options, TConfig &config);
+// "Nie można odczytać pliku konfiguracji FILE: why."
+QString ConfigFileError(const QString &fileName, const QString &why);
 
 // The table of commands with their usage lines (main.cpp).
 const QList<Command> &allCommands();

@@ -99,10 +99,29 @@ std::optional<int> takeGlobalOptions(QStringList &args, GlobalOptions &options)
     return std::nullopt;
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// Under cron and system services there is no per-user runtime folder, and Qt says on every
+// run that it falls back on one of its own; nothing of this program keeps anything there, so
+// the notice would only bury the command's own messages. Every other message is passed on.
+void dropRuntimeFolderNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+void installMessageFilter()
+{
+    previousHandler = qInstallMessageHandler(dropRuntimeFolderNotice);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    installMessageFilter();
     const std::unique_ptr<QCoreApplication> app = CreateCliApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmor-cli"));
     QStringList args = app->arguments().mid(1);

@@ -30,12 +30,11 @@ namespace {
 // cannot be made, or why the file cannot be read at all.
 QString LoadPreview(const QString &fileName, const QString &deviceName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Nie można odczytać pliku %1: %2").arg(QDir::toNativeSeparators(fileName),
-                                                                     file.errorString());
-    file.close();
-    return PreviewFileText(fileName, deviceName, &DocumentPreviewLines);
+    try {
+        return PreviewFileText(fileName, deviceName, &DocumentPreviewLines);
+    } catch (const Exception &e) {
+        return e.message();
+    }
 }
 
 void fixRowHeight(QTableView *grid)

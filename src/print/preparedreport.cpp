@@ -3,6 +3,7 @@
 #include "archive/archivelayout.h"
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/filereading.h"
 
 #include <QFile>
 
@@ -123,10 +124,7 @@ void SavePreparedReport(const QString &fileName, const TReportJob &job)
 
 TReportJob LoadPreparedReport(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Nie można otworzyć pliku %1.").arg(fileName));
-    return ParsePreparedReport(file.readAll());
+    return ParsePreparedReport(ReadWholeFile(fileName, MaxDocumentFileSize));
 }
 
 } // namespace velmor::print

@@ -93,8 +93,10 @@ double PictureHeightMm(const QString &line, double fieldWidth)
     return size.Height * PictureDotPitchMm * scale;
 }
 
-TReportRenderer::TReportRenderer(const TReportJob &job, QSizeF pageSizeMm, const QPaintDevice *metricsDevice)
-    : m_job(job), m_footer(ReportFooterText(ProgramVersion())), m_format(PageFormatFor(job.Layout))
+TReportRenderer::TReportRenderer(const TReportJob &job, QSizeF pageSizeMm, const QPaintDevice *metricsDevice,
+                                 TLineCleaner cleaner)
+    : m_job(job), m_cleaner(cleaner ? std::move(cleaner) : TLineCleaner(&ClearMarkers)),
+      m_footer(ReportFooterText(ProgramVersion())), m_format(PageFormatFor(job.Layout))
 {
     m_format.PageWidth = pageSizeMm.width();
     m_format.PageHeight = pageSizeMm.height();
@@ -187,7 +189,7 @@ void TReportRenderer::paintItem(QPainter &painter, double dpmm, double baseline,
         return;
     }
     const double rowHeight = m_format.DetailHeight * dpmm;
-    const QString text = ClearMarkers(line);
+    const QString &text = cleanedLine(item.Line);
     const int perRow = m_format.CharsPerRow();
     for (int r = 0; r < item.Rows; ++r) {
         const qsizetype from = qsizetype(item.FirstRow + r) * perRow;
@@ -196,6 +198,15 @@ void TReportRenderer::paintItem(QPainter &painter, double dpmm, double baseline,
         const double y = item.Y * dpmm + r * rowHeight + baseline;
         painter.drawText(QPointF(item.X * dpmm, y), text.mid(from, perRow));
     }
+}
+
+const QString &TReportRenderer::cleanedLine(qsizetype line) const
+{
+    if (line != m_cleanedIndex) {
+        m_cleaned = m_cleaner(m_job.Lines[line]);
+        m_cleanedIndex = line;
+    }
+    return m_cleaned;
 }
 
 QSizeF PageSizeMm(const QPagedPaintDevice &device)

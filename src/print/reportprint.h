@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -52,7 +53,11 @@ inline constexpr double PictureMaxWidthMm = 99;
 class TReportRenderer
 {
 public:
-    TReportRenderer(const TReportJob &job, QSizeF pageSizeMm, const QPaintDevice *metricsDevice);
+    // What a text line is painted as: ClearMarkers unless another is given.
+    using TLineCleaner = std::function<QString(const QString &line)>;
+
+    TReportRenderer(const TReportJob &job, QSizeF pageSizeMm, const QPaintDevice *metricsDevice,
+                    TLineCleaner cleaner = {});
 
     const TPageFormat &format() const { return m_format; }
     const std::vector<TPage> &pages() const { return m_pages; }
@@ -68,8 +73,14 @@ private:
     void paintTitle(QPainter &painter, double dpmm) const;
     void paintFooter(QPainter &painter, double dpmm, const TPage &page) const;
     void paintItem(QPainter &painter, double dpmm, double baseline, const TPageItem &item) const;
+    const QString &cleanedLine(qsizetype line) const;
 
     const TReportJob &m_job;
+    TLineCleaner m_cleaner;
+    // The last line cleaned: a long line spans many items and pages, painted one after
+    // another, and is cleaned once rather than once for each of them.
+    mutable qsizetype m_cleanedIndex = -1;
+    mutable QString m_cleaned;
     QString m_footer;
     TPageFormat m_format;
     std::vector<TPage> m_pages;

@@ -1,9 +1,11 @@
 // velmor-cli list and show, run as the real program on generated device data.
 #include "archive/fmrecord.h"
 #include "common/codepage.h"
+#include "common/filereading.h"
 #include "generator/generator.h"
 
 #include "programrun.h"
+#include "specialfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +130,41 @@ TEST(CliErrors, PolishMessagesAndExitCodes)
         EXPECT_TRUE(r.err.contains(c.message)) << qPrintable(r.err);
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// What is not a regular file, or is beyond the cap, is refused at once with a reason naming
+// it: a pipe nobody writes would block the command, a link to an endless device fill memory.
+TEST(CliErrors, PipesDevicesAndHugeFilesAreRefused)
+{
+    QTemporaryDir tmp;
+    const QString pipe = tmp.filePath(QStringLiteral("potok.txt"));
+    const QString zero = tmp.filePath(QStringLiteral("zera.txt"));
+    const QString huge = tmp.filePath(QStringLiteral("duzy.txt"));
+    ASSERT_TRUE(test::MakeFifo(pipe));
+    ASSERT_TRUE(test::LinkToZeroDevice(zero));
+    ASSERT_TRUE(test::MakeSparseFile(huge, MaxDocumentFileSize + 1));
+    const QString pdf = tmp.filePath(QStringLiteral("wydruk.pdf"));
+    const QString notFile = QStringLiteral(" nie jest zwykłym plikiem");
+    const struct
+    {
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {{QStringLiteral("show"), pipe}, pipe + notFile},
+        {{QStringLiteral("show"), zero, QStringLiteral("--raw")}, zero + notFile},
+        {{QStringLiteral("show"), huge}, QStringLiteral("Plik %1 jest za duży").arg(huge)},
+        {{QStringLiteral("print"), pipe, QStringLiteral("--pdf"), pdf}, pipe + notFile},
+        {{QStringLiteral("print"), zero, QStringLiteral("--pdf"), pdf}, zero + notFile},
+        {{QStringLiteral("--config"), pipe, QStringLiteral("list"), tmp.path()},
+         QStringLiteral("Nie można odczytać pliku konfiguracji %1: %1").arg(pipe) + notFile},
+        {{QStringLiteral("--config"), zero, QStringLiteral("watch"), QStringLiteral("--once")},
+         QStringLiteral("Nie można odczytać pliku konfiguracji %1: %1").arg(zero) + notFile},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, 1) << qPrintable(c.args.join(QLatin1Char(' ')));
+        EXPECT_TRUE(r.err.contains(c.message)) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.isEmpty()) << qPrintable(r.out);
+    }
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }

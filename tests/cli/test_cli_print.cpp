@@ -262,3 +262,24 @@ TEST_F(CliPrintService, QueueMissingNotTakingOrRefusingTheJobIsAnError)
     // Nothing reached a queue.
     EXPECT_EQ(QDir(server->outputDir()).entryList(QDir::Files).size(), before);
 }
+
+// Run by cron or a system service there is no per-user runtime folder; the command prints
+// only its own messages (Qt's notice about the folder was on every print).
+TEST(CliPrint, QuietWithoutARuntimeFolder)
+{
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("x.pdf"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor-cli"),
+            {QStringLiteral("print"), QStringLiteral(VELMOR_TEST_DATA "/card/ABC12345.678/0001/0001.txt"),
+             QStringLiteral("--pdf"), pdf});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.isEmpty()) << qPrintable(err);
+    EXPECT_TRUE(QFile::exists(pdf));
+}

@@ -11,7 +11,9 @@
 #include "printable.h"
 #include "printcommands.h"
 #include "reportpageview.h"
+#include "reportprint.h"
 
+#include "analysis/ecopytext.h"
 #include "common/prompt.h"
 #include "config/config.h"
 
@@ -23,9 +25,11 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <limits>
 #include <memory>
 
 using namespace velmor;
@@ -356,4 +360,94 @@ TEST(PreviewForm, PdfHoldsTheLinesAndTheLogoAsAPicture)
     EXPECT_EQ(logo.pixelIndex(16, 0), 0);
     EXPECT_EQ(logo.pixelIndex(0, 2), 1);
     EXPECT_EQ(logo.pixelIndex(4, 2), 0);
+}
+
+namespace {
+
+// A page that keeps the text painted on it, in the order it was painted.
+class TTextRecorder : public QPaintEngine
+{
+public:
+    QString text;
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { text += item.text(); }
+    Type type() const override { return User; }
+};
+
+class TTextPage : public QPaintDevice
+{
+public:
+    QPaintEngine *paintEngine() const override { return &recorder; }
+    mutable TTextRecorder recorder;
+
+protected:
+    // An A4 page at 300 dots an inch.
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 2480;
+        case PdmHeight:
+            return 3508;
+        case PdmWidthMM:
+            return 210;
+        case PdmHeightMM:
+            return 297;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 300;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+// A line spanning many pages is cleaned of its markers once, not once for every column it
+// fills (which made a long line quadratic), and is painted whole and in order.
+TEST(ReportRenderer, ALongLineIsCleanedOnceAndPaintedWhole)
+{
+    QString longLine;
+    for (int i = 0; i < 6000; ++i)
+        longLine += QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')) + QChar(0x2020); // a marker
+    print::TReportJob job;
+    job.Lines = {QStringLiteral("POCZĄTEK") + QChar(0x2020), longLine, QStringLiteral("KONIEC")};
+    QHash<QString, int> cleanings;
+    const auto counting = [&cleanings](const QString &line) {
+        ++cleanings[line];
+        return ClearMarkers(line);
+    };
+
+    TTextPage page;
+    const print::TReportRenderer renderer(job, QSizeF(210, 297), &page, counting);
+    ASSERT_GE(renderer.pageCount(), 4);
+    QString painted;
+    for (int i = 0; i < renderer.pageCount(); ++i) {
+        page.recorder.text.clear();
+        QPainter painter(&page);
+        renderer.paintPage(painter, i);
+        painter.end();
+        // Without the page's footer: "Strona N" and the program version.
+        painted += page.recorder.text.remove(QRegularExpression(QStringLiteral("Strona \\d+|Talvero.*wersja [0-9.]+")));
+    }
+    EXPECT_EQ(cleanings.size(), 3);
+    for (auto it = cleanings.cbegin(); it != cleanings.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().left(20).toStdString();
+    EXPECT_EQ(painted, ClearMarkers(job.Lines[0]) + ClearMarkers(longLine) + job.Lines[2]);
+    EXPECT_FALSE(painted.contains(QChar(0x2020)));
 }

@@ -290,8 +290,7 @@ TEST_F(PrintoutsFormTest, BadInputLeavesAUsableWindow)
     second.OpenFile(missing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !second.isBusy(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !second.filesPage()->previewText().isEmpty(); }, kWaitMs));
-    EXPECT_TRUE(second.filesPage()->previewText().startsWith(QStringLiteral("Nie można odczytać pliku")))
-        << qPrintable(second.filesPage()->previewText());
+    EXPECT_EQ(second.filesPage()->previewText(), QStringLiteral("Nie można otworzyć pliku %1: plik nie istnieje").arg(missing));
 }
 
 TEST_F(PrintoutsFormTest, ADownloadKeepsTheWindowOpenUntilItStopsAndShowsWhatArrived)

@@ -4,6 +4,7 @@
 #include "archive/archivelayout.h"
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/filereading.h"
 #include "common/valuehelpers.h"
 #include "reports/taxtext.h"
 
@@ -362,13 +363,7 @@ namespace {
 
 QByteArray readECopyFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Nie można otworzyć pliku %1: %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Błąd odczytu pliku %1: %2").arg(fileName, file.errorString()));
-    return bytes;
+    return ReadWholeFile(fileName, MaxDocumentFileSize);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "archive/archivelayout.h"
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/filereading.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -272,13 +273,7 @@ void TReceiptSearch::searchFile(const QString &fileName, const TSearchRec &searc
                                 const RowSink &sink, TSearchOutcome &outcome)
 {
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Exception(file.errorString());
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Exception(file.errorString());
-        file.close();
+        const QByteArray bytes = ReadWholeFile(fileName, MaxDocumentFileSize);
         // Nothing in a file without the searched text can be reported; the test on the raw
         // bytes is the cheapest, so it comes first.
         if (!rawText.MayHold(bytes))

@@ -10,6 +10,9 @@
 
 namespace velmor {
 
+// The longest printout line a record may state: the devices print 40 to 48 characters.
+inline constexpr std::int32_t MaxDeviceLineLen = 255;
+
 struct TDeviceInfo
 {
     bool IsFiscal = false;
@@ -34,8 +37,10 @@ struct TDeviceInfo
     // Whole file or nothing; raises velmor::Exception when it cannot be written.
     void SaveToFile(const QString &fileName) const;
     // False (record unchanged) for a missing or malformed file. Missing attributes take
-    // their defaults (LineLen 44); an attribute that does not convert raises EConvertError
-    // and leaves the record unchanged.
+    // their defaults (LineLen 44). An attribute that does not convert, a LineLen outside 0
+    // to MaxDeviceLineLen or a date outside the years 1 to 9999 raises EConvertError naming
+    // the file and the field; a record that is not a regular file of at most
+    // MaxSettingsFileSize raises velmor::Exception. Either leaves the record unchanged.
     bool LoadFromFile(const QString &fileName);
 
     bool operator==(const TDeviceInfo &) const = default;

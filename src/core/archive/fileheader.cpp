@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/filereading.h"
 #include "common/valuehelpers.h"
 
 #include <QFile>
@@ -148,8 +149,7 @@ bool ReadHeaderFromFile(const QString &fileName, TReportFileHeader &header, bool
     QString message;
     try {
         QFile f(fileName);
-        if (!f.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Nie można otworzyć pliku %1: %2").arg(fileName, f.errorString()));
+        OpenRegularFile(f, MaxDocumentFileSize);
         header = ParseReportFileHeader(f);
         return true;
     } catch (const Exception &e) {

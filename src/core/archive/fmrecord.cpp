@@ -1,5 +1,7 @@
 #include "fmrecord.h"
 
+#include "common/filereading.h"
+
 #include <QSaveFile>
 #include <QFile>
 #include <QStringDecoder>
@@ -385,15 +387,7 @@ void SaveFMRecToFile(const QString &fileName, const RFMRecord &record)
 
 void LoadFromFMRecFromFile(const QString &fileName, RFMRecord &record)
 {
-    QFile f(fileName);
-    // Unbuffered: the file is read whole at once, and a folder holds thousands of them.
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Exception(QStringLiteral("Nie można otworzyć pliku %1: %2").arg(fileName, f.errorString()));
-    // A record file is a few kilobytes at most; anything much larger is not one.
-    constexpr qint64 MaxRecordFile = 1 << 20;
-    if (f.size() > MaxRecordFile)
-        invalidValue();
-    DecodeFMRecord(f.readAll(), record);
+    DecodeFMRecord(ReadWholeFile(fileName, MaxRecordFileSize), record);
 }
 
 QString FMRecordFileName(int position)

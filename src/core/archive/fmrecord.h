@@ -189,7 +189,8 @@ void DecodeFMRecord(const QByteArray &data, RFMRecord &record);
 
 // Writes the whole file or nothing (QSaveFile); raises velmor::Exception on failure.
 void SaveFMRecToFile(const QString &fileName, const RFMRecord &record);
-// Raises EReadError for a damaged file and velmor::Exception when it cannot be opened.
+// Raises EReadError for a damaged file and velmor::Exception when it cannot be read
+// (ReadWholeFile, MaxRecordFileSize).
 void LoadFromFMRecFromFile(const QString &fileName, RFMRecord &record);
 
 // "0001.fmr" for the record read first.

@@ -1,6 +1,7 @@
 #include "idfile.h"
 
 #include "common/errors.h"
+#include "common/filereading.h"
 #include "common/valuehelpers.h"
 #include "common/version.h"
 #include "fileheader.h"
@@ -252,14 +253,14 @@ bool TIDFileReader::LoadFromData(const QByteArray &data, bool skipHeader)
 
 bool TIDFileReader::LoadFromFile(const QString &fileName, bool skipHeader)
 {
-    QFile f(fileName);
-    // ID files are a few kilobytes per card; a huge file is not one.
-    constexpr qint64 MaxIDFile = 16 << 20;
-    if (!f.open(QIODevice::ReadOnly) || f.size() > MaxIDFile) {
+    QByteArray bytes;
+    try {
+        bytes = ReadWholeFile(fileName, MaxIDFileSize);
+    } catch (const Exception &) {
         FList.clear();
         return false;
     }
-    return LoadFromData(f.readAll(), skipHeader);
+    return LoadFromData(bytes, skipHeader);
 }
 
 } // namespace velmor

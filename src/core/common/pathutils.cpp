@@ -53,37 +53,45 @@ QString LastFolderName(const QString &path)
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QStringList FindFilesOneLevel(const QString &folder, const QString &pattern)
+QStringList FindFilesOneLevel(const QString &folder, const QString &pattern, QStringList *notFiles)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
     // One pass over each folder, matching names here and sorting by a case-folded copy made
     // once per path: name filters and case-insensitive comparisons inside the sort made
     // the listing of a few thousand files the slowest step of opening a folder.
-    std::vector<std::pair<QString, QString>> found; // folded, path
+    using TFound = std::vector<std::pair<QString, QString>>; // folded, path
+    TFound found;
+    TFound others;
     QStringList subfolders;
     const auto scan = [&](const QString &dir, bool top) {
-        QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
         while (it.hasNext()) {
             const QFileInfo fi = it.nextFileInfo();
-            if (fi.isDir()) {
-                if (top)
-                    subfolders << fi.filePath();
-            } else if (fi.isFile() && matchesPattern(fi.fileName(), pattern)) {
-                QString path = fi.filePath();
-                found.emplace_back(path.toCaseFolded(), std::move(path));
-            }
+            if (fi.isDir() && top)
+                subfolders << fi.filePath();
+            if (!matchesPattern(fi.fileName(), pattern))
+                continue;
+            QString path = fi.filePath();
+            TFound &into = fi.isFile() ? found : others;
+            if (&into == &found || notFiles)
+                into.emplace_back(path.toCaseFolded(), std::move(path));
         }
     };
     scan(folder, true);
     for (const QString &sub : std::as_const(subfolders))
         scan(sub, false);
-    std::sort(found.begin(), found.end());
-    QStringList paths;
-    paths.reserve(qsizetype(found.size()));
-    for (auto &entry : found)
-        paths << std::move(entry.second);
-    return paths;
+    const auto sorted = [](TFound &entries) {
+        std::sort(entries.begin(), entries.end());
+        QStringList paths;
+        paths.reserve(qsizetype(entries.size()));
+        for (auto &entry : entries)
+            paths << std::move(entry.second);
+        return paths;
+    };
+    if (notFiles)
+        *notFiles = sorted(others);
+    return sorted(found);
 }
 
 } // namespace velmor

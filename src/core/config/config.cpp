@@ -201,10 +201,10 @@ TConfig::~TConfig()
         Save();
 }
 
-bool TConfig::LoadFromFile(const QString &fileName)
+bool TConfig::LoadFromFile(const QString &fileName, QString *error)
 {
     TXML xml(kRootName);
-    if (!xml.LoadFromFile(fileName))
+    if (!xml.LoadFromFile(fileName, error))
         return false;
     TConfigSettings &cfg = *this;
     for (const Setting *s : readingOrder()) {

@@ -51,8 +51,9 @@ public:
     TConfig &operator=(const TConfig &) = delete;
 
     // Reads the attributes in order. A missing or malformed file changes nothing; an
-    // attribute that does not convert ends the load there. Returns whether the file parsed.
-    bool LoadFromFile(const QString &fileName);
+    // attribute that does not convert ends the load there. Returns whether the file parsed;
+    // when not, *error (when given) says why (TXML::LoadFromFile).
+    bool LoadFromFile(const QString &fileName, QString *error = nullptr);
     // Writes all 24 attributes to a fresh document; false on any error.
     bool SaveToFile(const QString &fileName) const;
     // Writes to the place chosen by the location rule; failures are silent.

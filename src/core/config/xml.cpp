@@ -1,5 +1,8 @@
 #include "xml.h"
 
+#include "common/errors.h"
+#include "common/filereading.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +11,6 @@
 #include <QXmlStreamWriter>
 
 namespace velmor {
-
-namespace {
-// A configuration or device record is a few hundred bytes; anything far larger is not ours.
-constexpr qint64 kMaxDocumentSize = 16 * 1024 * 1024;
-} // namespace
 
 TXML::TXML(const QString &rootName) : m_rootName(rootName) {}
 
@@ -72,14 +70,18 @@ bool TXML::loadXml(const QByteArray &data)
     return true;
 }
 
-bool TXML::LoadFromFile(const QString &fileName)
+bool TXML::LoadFromFile(const QString &fileName, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() > kMaxDocumentSize)
-        return false;
-    return loadXml(file.readAll());
+    try {
+        if (loadXml(ReadWholeFile(fileName, MaxSettingsFileSize)))
+            return true;
+        if (error)
+            *error = QStringLiteral("Plik %1 nie jest poprawnym dokumentem XML").arg(QDir::toNativeSeparators(fileName));
+    } catch (const Exception &e) {
+        if (error)
+            *error = e.message();
+    }
+    return false;
 }
 
 QByteArray TXML::toXml() const

@@ -22,9 +22,11 @@ public:
     QVariant Get(const QString &name, const QVariant &defaultValue = QVariant()) const;
     bool Has(const QString &name) const;
 
-    // False when the file is missing or does not parse; the document is then unchanged.
-    // A document with another root name is accepted (its attributes are read as they are).
-    bool LoadFromFile(const QString &fileName);
+    // False when the file is missing, is not a regular file of at most MaxSettingsFileSize
+    // (common/filereading.h) or does not parse; the document is then unchanged and *error,
+    // when given, says why. A document with another root name is accepted (its attributes
+    // are read as they are).
+    bool LoadFromFile(const QString &fileName, QString *error = nullptr);
     // Creates missing parent folders and writes the whole file or nothing; false on any error.
     bool SaveToFile(const QString &fileName) const;
 

@@ -5,6 +5,7 @@
 #include "archive/fmrecord.h"
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/filereading.h"
 #include "common/messages.h"
 #include "common/pathutils.h"
 #include "common/version.h"
@@ -44,12 +45,12 @@ private:
 
 // ---------------------------------------------------------------- free helpers
 
-QString ReadPlainFileText(const QString &fileName)
+namespace {
+
+// The plain text; raises velmor::Exception when the file cannot be read.
+QString plainFileText(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = ReadWholeFile(fileName, MaxDocumentFileSize);
     // CR LF to LF in one pass, a line at a time: a folder's "range.txt" runs to megabytes.
     char *const begin = bytes.data();
     const char *const end = begin + bytes.size();
@@ -71,6 +72,17 @@ QString ReadPlainFileText(const QString &fileName)
     return fromCp1250(bytes);
 }
 
+} // namespace
+
+QString ReadPlainFileText(const QString &fileName)
+{
+    try {
+        return plainFileText(fileName);
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
 QString PreviewFileText(const QString &fileName, const QString &deviceName, const TPrintoutFilter &filter)
 {
     if (filter && deviceName != QLatin1String("CorvaTaxiE")) {
@@ -88,7 +100,7 @@ QString PreviewFileText(const QString &fileName, const QString &deviceName, cons
             // A file the extractor cannot read is shown as it is.
         }
     }
-    return ReadPlainFileText(fileName);
+    return plainFileText(fileName);
 }
 
 int FileNumberOf(const QString &fileName)
@@ -200,7 +212,11 @@ void TPrintoutsData::SetCurrentRow(int row)
 
 void TPrintoutsData::ShowFile(const QString &fileName)
 {
-    m_previewText = PreviewFileText(fileName, FDeviceName, m_filter);
+    try {
+        m_previewText = PreviewFileText(fileName, FDeviceName, m_filter);
+    } catch (const Exception &e) {
+        m_previewText = e.message();
+    }
 }
 
 // ---------------------------------------------------------------- card list
@@ -407,11 +423,7 @@ void TPrintoutsData::CopyDataFromFiles()
             const QFileInfo targetInfo(target);
             // Opening the archive folder itself: the file is already where it belongs.
             if (!targetInfo.exists() || targetInfo.canonicalFilePath() != source.canonicalFilePath()) {
-                QFile in(file);
-                if (!in.open(QIODevice::ReadOnly))
-                    throw Exception(QStringLiteral("Nie można odczytać pliku %1").arg(QDir::toNativeSeparators(file)));
-                WriteArchiveFile(target, in.readAll());
-                in.close();
+                WriteArchiveFile(target, ReadWholeFile(file, MaxDocumentFileSize));
                 // The copy keeps the card's date, so a later listing of the archive shows it too.
                 QFile out(target);
                 if (out.open(QIODevice::ReadWrite))
@@ -474,8 +486,10 @@ void TPrintoutsData::OpenDataFromFMFiles()
 {
     try {
         openDataFromFMFilesImpl();
-    } catch (const Exception &) {
-        ShowError(m_prompt, QStringLiteral("Otwarcie katalogu pamięci fiskalnej nie powiodło się"));
+    } catch (const EFMFolderError &e) {
+        ShowError(m_prompt, e.message() + QStringLiteral(": ") + e.Detail());
+    } catch (const Exception &e) {
+        ShowError(m_prompt, QStringLiteral("Otwarcie katalogu pamięci fiskalnej nie powiodło się: ") + e.message());
     }
 }
 
@@ -494,8 +508,19 @@ void TPrintoutsData::openDataFromFMFilesImpl()
     for (const TFMFolderRow &row : folder.Rows)
         AddRow(row.PrintoutNo, row.File, row.Date);
 
-    f.SaveAll(WithSeparator(DeviceFolder), m_viewType == 0);
-    m_rangeReportText = ReadPlainFileText(f.ReportFileName());
+    if (folder.Skipped.isEmpty()) {
+        f.SaveAll(WithSeparator(DeviceFolder), m_viewType == 0);
+        m_rangeReportText = ReadPlainFileText(f.ReportFileName());
+        return;
+    }
+    // The folder's texts were made from every record; what the rest gives is shown, never
+    // saved over them (a missing rate change would change every later daily text).
+    f.SetReportFileName(QString());
+    f.PeriodicalReport(TReportRange(), m_viewType == 0);
+    m_rangeReportText.clear();
+    for (const QString &line : f.Lines())
+        m_rangeReportText += line + QLatin1Char('\n');
+    ShowError(m_prompt, SkippedRecordFilesText(folder.Skipped, 10));
 }
 
 // ---------------------------------------------------------------- preview, saving, records
@@ -544,10 +569,7 @@ void TPrintoutsData::OpenFile(const QString &fileName)
 void TPrintoutsData::OpenECBFile(const QString &fileName)
 {
     try {
-        QFile in(fileName);
-        if (!in.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Nie można otworzyć pliku %1").arg(QDir::toNativeSeparators(fileName)));
-        const QByteArray text = ConvertECBToText(in.readAll());
+        const QByteArray text = ConvertECBToText(ReadWholeFile(fileName, MaxDocumentFileSize));
         const QString target = WithSeparator(m_config.GetDataPath()) + QFileInfo(fileName).completeBaseName() +
                                QStringLiteral(".txt");
         WriteArchiveFile(target, text);

@@ -37,12 +37,14 @@ struct TReportFileHeader;
 // when the file cannot be filtered, and the preview then shows the plain file.
 using TPrintoutFilter = std::function<QStringList(const QString &fileName)>;
 
-// The plain text of a file, decoded from Windows-1250; empty when it cannot be read.
+// The plain text of a file, decoded from Windows-1250, CR LF made LF; empty when it cannot
+// be read (ReadWholeFile, MaxDocumentFileSize).
 QString ReadPlainFileText(const QString &fileName);
 
 // The preview text of a file: the filtered printout lines without the "42000000" and
 // "40000000" control lines, or the plain file for a taximeter ("CorvaTaxiE"), without a
-// filter or when the filter fails.
+// filter or when the filter fails. Raises velmor::Exception, naming the file, when it cannot
+// be read at all: missing, not a regular file, too large (common/filereading.h).
 QString PreviewFileText(const QString &fileName, const QString &deviceName, const TPrintoutFilter &filter);
 
 // The daily-report number of a listed file: its first four characters as a positive

@@ -259,7 +259,10 @@ void TTaxiDownloadFlow::finishSet(TTaxiRun &run, TFMFolderStaging &staging)
     info.SaveToFile(run.stage + QLatin1String(DeviceInfoFileName));
 
     TDailyReportFormatter &f = run.data.DailyReportFormatter();
-    LoadFMFolder(run.stage, f);
+    // The records were written just now: one that does not read back fails the download.
+    const TFMFolderContents staged = LoadFMFolder(run.stage, f);
+    if (!staged.Skipped.isEmpty())
+        throw EFMFolderError(staged.Skipped.first().Reason);
     f.SaveAll(run.stage, run.data.ViewType() == 0);
     staging.commit();
 }

@@ -8,10 +8,12 @@
 #include "archive/archivelayout.h"
 #include "archive/deviceinfo.h"
 #include "archive/fmrecord.h"
+#include "common/filereading.h"
 #include "common/pathutils.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,26 @@ bool applyDeviceRecord(const QString &dir, TDailyReportFormatter &formatter)
         return false;
     ApplyDeviceInfo(info, formatter);
     return true;
+}
+
+// Why a record file is left out: what the reading said when it named the file, else that
+// the content is damaged.
+QString skipReason(const QString &file, const Exception &e)
+{
+    if (dynamic_cast<const EReadError *>(&e) || dynamic_cast<const EConvertError *>(&e))
+        return QStringLiteral("Uszkodzony plik pamięci fiskalnej %1").arg(QDir::toNativeSeparators(file));
+    return e.message();
+}
+
+// A line per skipped file, at most `limit` of them, then how many more.
+QStringList skippedLines(const QList<TSkippedRecordFile> &skipped, int limit)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < skipped.size() && i < limit; ++i)
+        lines << skipped.at(i).Reason;
+    if (skipped.size() > limit)
+        lines << QStringLiteral("… i %1 innych").arg(skipped.size() - limit);
+    return lines;
 }
 
 // The daily report text the formatter writes for a report found in recordFile.
@@ -51,8 +73,11 @@ QByteArray UniqueNoFromFolder(const QString &dir)
 TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &formatter)
 {
     TFMFolderContents result;
-    result.Files = FindFilesOneLevel(dir, QStringLiteral("????.fmr"));
-    if (result.Files.isEmpty())
+    QStringList notFiles;
+    const QStringList found = FindFilesOneLevel(dir, QStringLiteral("????.fmr"), &notFiles);
+    for (const QString &entry : std::as_const(notFiles))
+        result.Skipped.append({entry, UnreadableFileReason(entry, MaxRecordFileSize)});
+    if (found.isEmpty() && notFiles.isEmpty())
         return result;
     const QString folder = WithSeparator(dir);
     try {
@@ -61,22 +86,37 @@ TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &format
 
         // First pass: every record, the report numbers and the last daily report. Each record
         // is read straight into the holder the formatter keeps: thousands of records are
-        // megabytes, not worth a second copy.
-        std::vector<std::unique_ptr<TFiscalRecord>> records(size_t(result.Files.size()));
-        std::vector<int> numbers(records.size(), 0);
+        // megabytes, not worth a second copy. A file that does not read is left out, as the
+        // search leaves out a file it cannot read, and named to the caller.
+        std::vector<std::unique_ptr<TFiscalRecord>> records;
+        std::vector<int> numbers;
+        records.reserve(size_t(found.size()));
         qsizetype last = -1;
-        for (qsizetype i = 0; i < result.Files.size(); ++i) {
-            records[size_t(i)] = std::make_unique<TFiscalRecord>(RFMRecord());
-            RFMRecord &rec = records[size_t(i)]->FMRecord;
-            LoadFromFMRecFromFile(result.Files.at(i), rec);
-            if (!IsDailyReportType(rec.RecordType))
+        for (const QString &file : found) {
+            auto record = std::make_unique<TFiscalRecord>(RFMRecord());
+            const RFMRecord &rec = record->FMRecord;
+            int n = 0;
+            try {
+                LoadFromFMRecFromFile(file, record->FMRecord);
+                if (IsDailyReportType(rec.RecordType))
+                    n = StrToIntStrict(RecordText(rec.ReportNumber));
+            } catch (const Exception &e) {
+                result.Skipped.append({file, skipReason(file, e)});
                 continue;
-            const int n = StrToIntStrict(RecordText(rec.ReportNumber));
-            numbers[size_t(i)] = n;
-            result.MinReportNo = qMin(result.MinReportNo, n);
-            result.MaxReportNo = qMax(result.MaxReportNo, n);
-            last = i;
+            }
+            if (IsDailyReportType(rec.RecordType)) {
+                result.MinReportNo = qMin(result.MinReportNo, n);
+                result.MaxReportNo = qMax(result.MaxReportNo, n);
+                last = qsizetype(records.size());
+            }
+            result.Files << file;
+            records.push_back(std::move(record));
+            numbers.push_back(n);
         }
+        std::sort(result.Skipped.begin(), result.Skipped.end(),
+                  [](const TSkippedRecordFile &a, const TSkippedRecordFile &b) { return a.File < b.File; });
+        if (records.empty())
+            throw Exception(skippedLines(result.Skipped, 10).join(QLatin1Char('\n')));
 
         formatter.Init();
         AddRangeHeader(formatter, NumberRange(result.MinReportNo, result.MaxReportNo));
@@ -97,6 +137,13 @@ TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &format
         throw EFMFolderError(e.message());
     }
     return result;
+}
+
+QString SkippedRecordFilesText(const QList<TSkippedRecordFile> &skipped, int limit)
+{
+    const QStringList lines = skippedLines(skipped, limit);
+    return QStringLiteral("Pominięto nieczytelne pliki pamięci fiskalnej (%1):\n").arg(skipped.size())
+           + lines.join(QLatin1Char('\n'));
 }
 
 } // namespace velmor

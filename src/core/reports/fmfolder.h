@@ -33,9 +33,19 @@ struct TFMFolderRow
     TDateTime Date;
 };
 
+// A record file the folder's report leaves out, and why (in Polish, naming the file).
+struct TSkippedRecordFile
+{
+    QString File;
+    QString Reason;
+};
+
 struct TFMFolderContents
 {
-    QStringList Files;   // "????.fmr" in the folder and one level below, sorted by path
+    QStringList Files;   // "????.fmr" files read, in the folder and one level below, by path
+    // Files that could not be read and entries of that name that are not files, by path;
+    // everything else of the folder is loaded.
+    QList<TSkippedRecordFile> Skipped;
     int MinReportNo = 65535;
     int MaxReportNo = 0;
     bool DeviceInfoLoaded = false;
@@ -52,7 +62,13 @@ QByteArray UniqueNoFromFolder(const QString &dir);
 // Every daily-report kind counts, the 2013 and 2014 ones included: leaving them out would
 // turn a folder of such reports into an empty one and its "range.txt" into "Brak danych w
 // zakresie". ReportFileName becomes dir + "range.txt". A folder without record files leaves
-// the formatter untouched. The fiscal number is the caller's. Raises EFMFolderError.
+// the formatter untouched. The fiscal number is the caller's. A record file that cannot be
+// read is left out and listed in Skipped, as is an entry of that name that is not a file;
+// when nothing is left, or "device.xml" is damaged, raises EFMFolderError.
 TFMFolderContents LoadFMFolder(const QString &dir, TDailyReportFormatter &formatter);
+
+// "Pominięto nieczytelne pliki pamięci fiskalnej (N):" and a line per file, at most
+// `limit` of them, then how many more.
+QString SkippedRecordFilesText(const QList<TSkippedRecordFile> &skipped, int limit);
 
 } // namespace velmor

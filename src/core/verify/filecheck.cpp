@@ -1,6 +1,7 @@
 #include "verify/filecheck.h"
 
 #include "common/errors.h"
+#include "common/filereading.h"
 #include "common/version.h"
 
 #include <QFile>
@@ -44,8 +45,11 @@ TFileCheckData ReadFileCheckData(const QString &fileName)
     if (!ReadHeaderFromFile(fileName, d.header, true))
         throw Exception(BadFileMessage());
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    try {
+        OpenRegularFile(f, MaxDocumentFileSize);
+    } catch (const Exception &) {
         throw Exception(BadFileMessage());
+    }
     const qint64 pos = d.header.PrintoutDataPos;
     const qint64 size = d.header.DataSize;
     const qint64 signaturePos = pos + qint64(d.header.TotalDataSize);

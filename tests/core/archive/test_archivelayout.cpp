@@ -1,5 +1,7 @@
 #include "archive/archivelayout.h"
 #include "archive/deviceinfo.h"
+#include "common/errors.h"
+#include "specialfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -323,4 +325,52 @@ TEST(DeviceInfo, SavesAndLoadsWithDefaults)
     EXPECT_THROW(unchanged.LoadFromFile(f), EConvertError);
     EXPECT_EQ(unchanged.LineLen, 48);
     EXPECT_FALSE(unchanged.IsFiscal);
+}
+
+// A number that sizes the reports made from the folder, or a date no conversion holds, is
+// refused by the file's name and the field's; so is a record that is not a regular file.
+TEST(DeviceInfo, RefusesValuesOutOfRangeAndRecordsThatAreNotFiles)
+{
+    QTemporaryDir tmp;
+    const QString f = tmp.filePath(QStringLiteral("device.xml"));
+    const struct
+    {
+        const char *xml;
+        const char *field; // empty: the record loads
+    } cases[] = {
+        {"<Data LineLen=\"0\"/>", ""},
+        {"<Data LineLen=\"255\"/>", ""},
+        {"<Data LineLen=\"256\"/>", "LineLen"},
+        {"<Data LineLen=\"1000000\"/>", "LineLen"},
+        {"<Data LineLen=\"-1\"/>", "LineLen"},
+        {"<Data LineLen=\"100000000000\"/>", "LineLen"},
+        {"<Data FiscalStartDate=\"2958465.5\"/>", ""}, // 31-12-9999 noon
+        {"<Data FiscalStartDate=\"1e300\"/>", "FiscalStartDate"},
+        {"<Data FiscalEndDate=\"-1e9\"/>", "FiscalEndDate"},
+    };
+    for (const auto &c : cases) {
+        touch(f, c.xml);
+        TDeviceInfo info;
+        info.LineLen = 48;
+        if (!*c.field) {
+            EXPECT_TRUE(info.LoadFromFile(f)) << c.xml;
+            continue;
+        }
+        try {
+            info.LoadFromFile(f);
+            ADD_FAILURE() << "loaded " << c.xml;
+        } catch (const EConvertError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Uszkodzony plik ") + f)) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.field))) << qPrintable(e.message());
+        }
+        EXPECT_EQ(info.LineLen, 48) << c.xml;
+    }
+
+    QFile::remove(f);
+    ASSERT_TRUE(test::MakeFifo(f));
+    TDeviceInfo info;
+    EXPECT_THROW(info.LoadFromFile(f), Exception);
+    QFile::remove(f);
+    ASSERT_TRUE(test::LinkToZeroDevice(f));
+    EXPECT_THROW(info.LoadFromFile(f), Exception);
 }

@@ -428,6 +428,8 @@ TEST_F(DataSetTest, FiscalMemoryFolderOfOlderReportKindsListsThemAndKeepsItsRang
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/0001.txt")));
 }
 
+// A folder whose only record file is damaged has nothing left to show; the message names the
+// file (a folder with readable records as well shows them: CliReport tests).
 TEST_F(DataSetTest, DamagedRecordFileFailsTheFiscalMemoryFolder)
 {
     const QString dir = tmp(QStringLiteral("ABC12345678"));
@@ -435,7 +437,9 @@ TEST_F(DataSetTest, DamagedRecordFileFailsTheFiscalMemoryFolder)
     data.FSourceIndex = FMData;
     data.DeviceFolder = dir;
     data.OpenData();
-    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Otwarcie katalogu pamięci fiskalnej nie powiodło się")});
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Otwarcie katalogu pamięci fiskalnej nie powiodło się: "
+                                                         "Uszkodzony plik pamięci fiskalnej ")
+                                          + dir + QStringLiteral("/0001.fmr")});
     EXPECT_TRUE(data.Rows().isEmpty());
 }
 

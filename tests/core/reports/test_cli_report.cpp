@@ -1,5 +1,6 @@
 // velmor-cli report over a small fiscal-memory folder, against expected files.
 #include "reportfixture.h"
+#include "specialfiles.h"
 
 #include "archive/deviceinfo.h"
 #include "common/datetext.h"
@@ -10,6 +11,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace velmor;
 using namespace velmor::testing;
@@ -22,7 +26,7 @@ struct CliRun
     QByteArray out, err;
 };
 
-CliRun cli(const QStringList &args, const QString &locale = QString())
+CliRun velmorCli(const QStringList &args, const QString &locale = QString())
 {
     QProcess p;
     if (!locale.isEmpty()) {
@@ -31,10 +35,28 @@ CliRun cli(const QStringList &args, const QString &locale = QString())
         env.insert(QStringLiteral("LANG"), locale);
         p.setProcessEnvironment(env);
     }
-    p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor-cli"), QStringList{QStringLiteral("report")} + args);
+    p.start(QStringLiteral(VELMOR_BIN_DIR "/velmor-cli"), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+CliRun cli(const QStringList &args, const QString &locale = QString())
+{
+    return velmorCli(QStringList{QStringLiteral("report")} + args, locale);
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // An expected report as the command prints it: "{DZIŚ}" stands for today's date.
@@ -152,4 +174,82 @@ TEST(CliReport, ErrorsAndUsage)
     const CliRun none = cli({dir, QStringLiteral("--numbers"), QStringLiteral("50-60")});
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(none.out, QByteArray("Brak danych w zakresie\n"));
+}
+
+// A record file that does not read, and entries of that name that are not files, are named;
+// the rest of the folder is reported, listed and printed as if they were not there, the
+// folder's own texts stay as they are, and the run ends with exit code 1.
+TEST(CliReport, UnreadableRecordFilesAreNamedAndTheRestIsShown)
+{
+    QTemporaryDir tmp, reference;
+    const QString dir = makeFolder(tmp);
+    const QString rest = makeFolder(reference);
+    ASSERT_TRUE(QFile::remove(QDir(rest).filePath(QStringLiteral("0003.fmr"))));
+    const auto path = [&](const char *name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
+    writeFile(path("0003.fmr"), "not a record");
+    ASSERT_TRUE(test::MakeFifo(path("0009.fmr")));
+    ASSERT_TRUE(QDir().mkdir(path("0010.fmr")));
+    writeFile(path("range.txt"), "RAPORT Z POBRANIA\r\n");
+    const QString named[] = {QStringLiteral("Uszkodzony plik pamięci fiskalnej ") + path("0003.fmr"),
+                             path("0009.fmr") + QStringLiteral(" nie jest zwykłym plikiem"),
+                             path("0010.fmr") + QStringLiteral(" jest katalogiem")};
+    const auto namesAll = [&](const QByteArray &err) {
+        const QString text = QString::fromUtf8(err);
+        return std::all_of(std::begin(named), std::end(named), [&](const QString &n) { return text.contains(n); })
+               && text.contains(QStringLiteral("Pominięto nieczytelne pliki pamięci fiskalnej (3):"));
+    };
+
+    const CliRun report = cli({dir});
+    const CliRun expected = cli({rest});
+    EXPECT_EQ(report.code, 1);
+    EXPECT_TRUE(namesAll(report.err)) << report.err.toStdString();
+    ASSERT_EQ(expected.code, 0) << expected.err.toStdString();
+    EXPECT_EQ(report.out, expected.out);
+
+    const CliRun list = velmorCli({QStringLiteral("list"), dir, QStringLiteral("--fm")});
+    const CliRun listed = velmorCli({QStringLiteral("list"), rest, QStringLiteral("--fm")});
+    EXPECT_EQ(list.code, 1);
+    EXPECT_TRUE(namesAll(list.err)) << list.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(list.out), QString::fromUtf8(listed.out).replace(rest, dir));
+    EXPECT_EQ(QString::fromUtf8(list.out).count(QLatin1Char('\n')), 5);
+    EXPECT_EQ(readFile(path("range.txt")), QByteArray("RAPORT Z POBRANIA\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(path("0001.txt")));
+
+    const QString pdf = tmp.filePath(QStringLiteral("raport.pdf"));
+    const CliRun print = velmorCli({QStringLiteral("print"), dir, QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(print.code, 1);
+    EXPECT_TRUE(namesAll(print.err)) << print.err.toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+// A "device.xml" that would size the reports without bound, or that is not a regular file,
+// keeps the folder from opening; the message names the file and what is wrong with it.
+TEST(CliReport, DamagedDeviceRecordIsRefusedByName)
+{
+    QTemporaryDir tmp;
+    const QString dir = makeFolder(tmp);
+    const QString record = QDir(dir).filePath(QStringLiteral("device.xml"));
+    const struct
+    {
+        std::function<bool()> make;
+        const char *reason;
+    } cases[] = {
+        {[&] {
+             QFile::remove(record);
+             writeFile(record, "<Data LineLen=\"1000000\"/>");
+             return true;
+         },
+         "Uszkodzony plik %1: pole LineLen ma wartość 1000000 spoza zakresu od 0 do 255"},
+        {[&] { return QFile::remove(record) && test::MakeFifo(record); }, "%1 nie jest zwykłym plikiem"},
+        {[&] { return QFile::remove(record) && test::LinkToZeroDevice(record); }, "%1 nie jest zwykłym plikiem"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.make());
+        const CliRun r = cli({dir});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        const QString message = QStringLiteral("Otwarcie katalogu pamięci fiskalnej nie powiodło się: ")
+                                + QString::fromUtf8(c.reason).arg(record);
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(message)) << r.err.toStdString();
+    }
 }
