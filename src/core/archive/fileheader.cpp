@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace velmor {
 
 namespace {
@@ -163,6 +165,13 @@ bool ReadHeaderFromFile(const QString &fileName, TReportFileHeader &header, bool
         prompt->show(m);
     }
     return false;
+}
+
+bool ReportFileHoldsItsData(const TReportFileHeader &header, qint64 fileSize)
+{
+    const auto end = [](std::int32_t pos, std::int32_t size) { return qint64(std::max(pos, 0)) + std::max(size, 0); };
+    return fileSize >= end(header.PrintoutDataPos, header.DataSize) &&
+           fileSize >= end(header.TableOfContentsPos, header.TableOfContentsSize);
 }
 
 } // namespace velmor

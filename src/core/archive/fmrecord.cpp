@@ -1,6 +1,7 @@
 #include "fmrecord.h"
 
-#include <QSaveFile>
+#include "common/atomicfiles.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -378,9 +379,7 @@ void DecodeFMRecord(const QByteArray &data, RFMRecord &record)
 
 void SaveFMRecToFile(const QString &fileName, const RFMRecord &record)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(EncodeFMRecord(record)) < 0 || !f.commit())
-        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, f.errorString()));
+    WriteFileWhole(fileName, EncodeFMRecord(record), TFolders::Create);
 }
 
 void LoadFromFMRecFromFile(const QString &fileName, RFMRecord &record)
