@@ -296,6 +296,8 @@ TEST_F(CliFullDiskTest, OutputFilesKeepTheirOldContent)
         {"report.txt", {QStringLiteral("report"), fm, QStringLiteral("--output")}},
         {"report.pdf", {QStringLiteral("print"), fm, QStringLiteral("--report"), QStringLiteral("--pdf")}},
         {"printout.pdf", {QStringLiteral("print"), eCopy + QStringLiteral("/0001/0002.txt"), QStringLiteral("--pdf")}},
+        {"archive.iso",
+         {QStringLiteral("--archive"), source, QStringLiteral("burn"), QStringLiteral("--all"), QStringLiteral("--iso")}},
     };
     for (const auto &output : outputs) {
         SCOPED_TRACE(output.name);

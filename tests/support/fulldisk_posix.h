@@ -7,7 +7,8 @@
 // right), programs started through run() get a file-size limit of zero instead (RLIMIT_FSIZE
 // with SIGXFSZ ignored), so every write to a regular file fails with EFBIG; and
 // TFileSizeLimit gives the test process itself the same limit. The test runs either way and
-// says which one it used.
+// says which one it used; VELMOR_TEST_FULL_DISK=limit chooses the limit where a tmpfs could
+// be mounted.
 
 #include "programrun.h"
 
@@ -56,15 +57,19 @@ private:
 class TFullDisk
 {
 public:
-    explicit TFullDisk(const QString &dir, const char *size = "16m") : m_dir(dir)
+    explicit TFullDisk(const QString &dir) : m_dir(dir)
     {
         EXPECT_TRUE(QDir().mkpath(dir));
-        const QByteArray options = QByteArray("size=") + size + ",mode=0755";
-        if (::mount("velmor-test", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    options.constData()) == 0) {
+        const char *options = "size=16m,mode=0755";
+        if (qgetenv("VELMOR_TEST_FULL_DISK") == "limit") {
+            m_whyNot = QStringLiteral("VELMOR_TEST_FULL_DISK=limit");
+        } else if (::mount("velmor-test", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options) == 0) {
             m_mounted = true;
         } else {
             m_whyNot = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        if (!m_mounted) {
             std::fprintf(stderr, "[ full disk ] no tmpfs here (%s): writes fail through a file-size limit instead\n",
                          qPrintable(m_whyNot));
         }

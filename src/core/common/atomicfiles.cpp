@@ -51,6 +51,11 @@ EFileWriteError FileWriteError(const QString &fileName, const QString &reason)
     return EFileWriteError(QStringLiteral("Błąd zapisu pliku %1: %2").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
+QString ShortFileReason(qint64 written, qint64 given)
+{
+    return QStringLiteral("zapisano %1 z %2 bajtów").arg(written).arg(given);
+}
+
 void TFileWriter::write(const char *data, qint64 size)
 {
     if (!m_failure.isEmpty())

@@ -80,6 +80,11 @@ void WriteFileWhole(const QString &fileName, const QByteArray &data, TFolders fo
 // Makes everything written to the file system holding fileName durable; raises
 // EFileWriteError naming fileName.
 void SyncFileSystemOf(const QString &fileName);
+// For a file another writer made (a library that writes to a path): syncs it and checks that
+// it holds at least leastSize bytes; raises EFileWriteError naming shownName.
+void CheckWrittenFile(const QString &fileName, qint64 leastSize, const QString &shownName);
+// "zapisano 4096 z 10000 bajtów": the reason of a file shorter than what was given.
+QString ShortFileReason(qint64 written, qint64 given);
 
 // Many files at once, each whole or not at all. Syncing every file on its own costs
 // milliseconds per file; a folder of two thousand daily reports then takes seconds. Here

@@ -124,7 +124,7 @@ void TFileWriter::finish(bool sync)
     if (::fstat(m_fd, &st) != 0)
         failErrno(errno);
     if (qint64(st.st_size) != m_given)
-        fail(QStringLiteral("zapisano %1 z %2 bajtów").arg(qint64(st.st_size)).arg(m_given));
+        fail(ShortFileReason(st.st_size, m_given));
     if (::close(std::exchange(m_fd, -1)) != 0)
         failErrno(errno);
 }
@@ -137,6 +137,23 @@ void TFileWriter::replace()
     if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_final).constData()) != 0)
         failErrno(errno);
     m_temp.clear();
+}
+
+void CheckWrittenFile(const QString &fileName, qint64 leastSize, const QString &shownName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    int e = fd < 0 ? errno : 0;
+    struct stat st = {};
+    if (e == 0 && ::fsync(fd) != 0)
+        e = errno;
+    if (e == 0 && ::fstat(fd, &st) != 0)
+        e = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (e != 0)
+        throw FileWriteError(shownName, FileErrorReason(e));
+    if (qint64(st.st_size) < leastSize)
+        throw FileWriteError(shownName, ShortFileReason(st.st_size, leastSize));
 }
 
 void SyncFileSystemOf(const QString &fileName)
