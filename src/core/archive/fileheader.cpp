@@ -169,9 +169,7 @@ bool ReadHeaderFromFile(const QString &fileName, TReportFileHeader &header, bool
 
 bool ReportFileHoldsItsData(const TReportFileHeader &header, qint64 fileSize)
 {
-    const auto end = [](std::int32_t pos, std::int32_t size) { return qint64(std::max(pos, 0)) + std::max(size, 0); };
-    return fileSize >= end(header.PrintoutDataPos, header.DataSize) &&
-           fileSize >= end(header.TableOfContentsPos, header.TableOfContentsSize);
+    return fileSize >= qint64(std::max(header.PrintoutDataPos, 0)) + std::max(header.DataSize, 0);
 }
 
 } // namespace velmor
