@@ -75,8 +75,8 @@ void TFileWriter::flushBuffer()
 {
     if (m_buffer.isEmpty())
         return;
-    const QByteArray pending = std::exchange(m_buffer, QByteArray());
-    writeOut(pending.constData(), pending.size());
+    writeOut(m_buffer.constData(), m_buffer.size());
+    m_buffer.clear();
 }
 
 void TFileWriter::commit()
