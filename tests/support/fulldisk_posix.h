@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -63,8 +64,8 @@ public:
         const char *options = "size=16m,mode=0755";
         if (qgetenv("VELMOR_TEST_FULL_DISK") == "limit") {
             m_whyNot = QStringLiteral("VELMOR_TEST_FULL_DISK=limit");
-        } else if (::mount("velmor-test", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           options) == 0) {
+        } else if (privateMounts() && ::mount("velmor-test", QFile::encodeName(dir).constData(), "tmpfs",
+                                              MS_NOSUID | MS_NODEV, options) == 0) {
             m_mounted = true;
         } else {
             m_whyNot = QString::fromLocal8Bit(std::strerror(errno));
@@ -132,6 +133,13 @@ public:
     CliRun cli(const QStringList &args) const { return run(QStringLiteral("velmor-cli"), args); }
 
 private:
+    // Mounts made from here on belong to this thread and the programs it starts, and end with
+    // the test program even when it is killed. Where that cannot be had, none is made.
+    static bool privateMounts()
+    {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+
     QString ballast() const { return m_dir + QStringLiteral("/.ballast"); }
 
     QString m_dir;
