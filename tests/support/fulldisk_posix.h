@@ -62,17 +62,18 @@ public:
     {
         EXPECT_TRUE(QDir().mkpath(dir));
         const char *options = "size=16m,mode=0755";
+        QString whyNot;
         if (qgetenv("VELMOR_TEST_FULL_DISK") == "limit") {
-            m_whyNot = QStringLiteral("VELMOR_TEST_FULL_DISK=limit");
+            whyNot = QStringLiteral("VELMOR_TEST_FULL_DISK=limit");
         } else if (privateMounts() && ::mount("velmor-test", QFile::encodeName(dir).constData(), "tmpfs",
                                               MS_NOSUID | MS_NODEV, options) == 0) {
             m_mounted = true;
         } else {
-            m_whyNot = QString::fromLocal8Bit(std::strerror(errno));
+            whyNot = QString::fromLocal8Bit(std::strerror(errno));
         }
         if (!m_mounted) {
             std::fprintf(stderr, "[ full disk ] no tmpfs here (%s): writes fail through a file-size limit instead\n",
-                         qPrintable(m_whyNot));
+                         qPrintable(whyNot));
         }
     }
     ~TFullDisk()
@@ -143,7 +144,6 @@ private:
     QString ballast() const { return m_dir + QStringLiteral("/.ballast"); }
 
     QString m_dir;
-    QString m_whyNot;
     bool m_mounted = false;
     bool m_full = false;
 };
