@@ -1,5 +1,6 @@
 // velmor-cli: the headless front end for scripts and batch archiving.
 #include "commands.h"
+#include "standardoutput.h"
 #include "usage.h"
 
 #include "config/programversion.h"
@@ -117,9 +118,7 @@ void installMessageFilter()
     previousHandler = qInstallMessageHandler(dropRuntimeFolderNotice);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int runCommand(int argc, char **argv)
 {
     installMessageFilter();
     const std::unique_ptr<QCoreApplication> app = CreateCliApplication(argc, argv);
@@ -138,4 +137,12 @@ int main(int argc, char **argv)
     if (std::any_of(args.begin(), args.end(), IsHelpOption))
         return printOut(CommandUsage(QString::fromLatin1(command->name)));
     return command->run(options, args);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    WatchStandardOutput();
+    return CheckStandardOutput(runCommand(argc, argv));
 }

@@ -2,6 +2,8 @@
 
 #include "windowplacement.h"
 
+#include "common/atomicfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolBar>
@@ -116,21 +117,25 @@ bool PrepareManual(const QString &path)
     }
     html += QStringLiteral("</body></html>");
 
-    // Written to a temporary file first so that a failed render leaves no broken manual.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    // Written whole or not at all: the manual, once there, is never made again, so a short
+    // file left by a full disk would stay broken.
+    try {
+        TFileWriter out(path);
+        {
+            QPdfWriter writer(out.device());
+            writer.setTitle(QStringLiteral("Instrukcja obsługi programu Velmor"));
+            writer.setCreator(QStringLiteral("Velmor"));
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+            QTextDocument doc;
+            doc.setHtml(html);
+            doc.print(&writer);
+        }
+        out.commit();
+        return true;
+    } catch (const EFileWriteError &) {
         return false;
-    {
-        QPdfWriter writer(&out);
-        writer.setTitle(QStringLiteral("Instrukcja obsługi programu Velmor"));
-        writer.setCreator(QStringLiteral("Velmor"));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-        QTextDocument doc;
-        doc.setHtml(html);
-        doc.print(&writer);
     }
-    return out.commit();
 }
 
 } // namespace velmor::gui

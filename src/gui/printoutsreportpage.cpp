@@ -237,7 +237,7 @@ void TPrintoutsReportPage::SaveReportBTClick()
     try {
         SaveReportLines(fileName, reportText().split(QLatin1Char('\n')));
     } catch (const Exception &e) {
-        m_form.prompt().show({QStringLiteral("Nie można zapisać pliku raportu: ") + e.message(),
+        m_form.prompt().show({e.message(),
                               QStringLiteral("Błąd"), TMsgDlgType::mtError, mbOK});
     }
 }

@@ -1,6 +1,7 @@
 #include "reportprint.h"
 
 #include "analysis/ecopytext.h"
+#include "common/atomicfiles.h"
 #include "common/errors.h"
 #include "common/formatsettings.h"
 #include "config/programversion.h"
@@ -11,7 +12,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -235,20 +235,21 @@ bool PaintReport(QPagedPaintDevice &device, const TReportJob &job, qsizetype hig
 
 void WriteReportPdf(const QString &fileName, const TReportJob &job)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+    TFileWriter file(fileName);
+    bool painted = false;
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(file.device());
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         pdf.setResolution(600);
         pdf.setTitle(titleLines(job.Title).join(QLatin1Char(' ')));
         pdf.setCreator(QStringLiteral("Velmor ") + ProgramVersion());
-        if (!PaintReport(pdf, job))
-            throw Exception(QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
+        painted = PaintReport(pdf, job);
     }
-    if (!file.commit())
-        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+    // A failed write also spoils the painting; its reason is the one to give.
+    file.finish();
+    if (!painted)
+        throw FileWriteError(fileName, QStringLiteral("nie udało się utworzyć dokumentu PDF"));
+    file.commit();
 }
 
 } // namespace velmor::print

@@ -228,7 +228,7 @@ TEST_F(CliAnalysisTest, ErrorsAndExitCodes)
         {{QStringLiteral("records")}, 2, QStringLiteral("Użycie")},
         {{search, missing}, 1, QStringLiteral("nie istnieje")},
         {{QStringLiteral("export"), card, QStringLiteral("--output"), missing + QStringLiteral("/x.csv")}, 1,
-         QStringLiteral("Nie można zapisać pliku")},
+         QStringLiteral("Błąd zapisu pliku")},
         {{QStringLiteral("records"), card + QStringLiteral("/0001/0001.txt")}, 1, QStringLiteral("Błędny format pliku")},
         {{QStringLiteral("records"), missing}, 1, QStringLiteral("Nie można otworzyć pliku")},
     };

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct CliRun
@@ -22,9 +23,13 @@ struct CliRun
     QStringList outLines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-inline CliRun RunProgram(const QString &program, const QStringList &args, int timeoutMs = 60000)
+// `prepare` may set the process up before it starts (a file for its output, a limit).
+inline CliRun RunProgram(const QString &program, const QStringList &args, int timeoutMs = 60000,
+                         const std::function<void(QProcess &)> &prepare = {})
 {
     QProcess p;
+    if (prepare)
+        prepare(p);
     p.start(QStringLiteral(VELMOR_BIN_DIR "/") + program, args);
     // Only a hang guard: every run is expected to end by itself.
     EXPECT_TRUE(p.waitForFinished(timeoutMs)) << qPrintable(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));

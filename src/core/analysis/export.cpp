@@ -1,12 +1,12 @@
 #include "export.h"
 
 #include "analysis/dailyreportextractor.h"
+#include "common/atomicfiles.h"
 #include "common/codepage.h"
 #include "common/errors.h"
 
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -176,26 +176,15 @@ void ForEachFoundPrintout(const QList<TSearchResultRow> &rows, const TFoundDocum
 int WriteExportFile(const QString &fileName, const QList<TSearchResultRow> &rows, const CancelToken *cancel,
                     const TFormatSettings &fs)
 {
-    QSaveFile file(fileName);
-    const auto fail = [&] {
-        throw Exception(
-            QStringLiteral("Nie można zapisać pliku %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    const auto writeLine = [&](const QString &line) {
-        const QByteArray bytes = toCp1250(line) + "\r\n";
-        if (file.write(bytes) != bytes.size())
-            fail();
-    };
+    TFileWriter file(fileName);
+    const auto writeLine = [&](const QString &line) { file.write(toCp1250(line) + "\r\n"); };
     writeLine(ExportHeaderLine());
     int lp = 0;
     ForEachFoundPrintout(
         rows, [&](const TSearchResultRow &, const TReceipt &receipt) { writeLine(ExportLine(++lp, receipt, fs)); },
         cancel, fs);
     CheckCancel(cancel);
-    if (!file.commit())
-        fail();
+    file.commit();
     return lp;
 }
 

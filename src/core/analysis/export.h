@@ -38,9 +38,9 @@ using TFoundDocument = std::function<void(const TSearchResultRow &row, const TRe
 void ForEachFoundPrintout(const QList<TSearchResultRow> &rows, const TFoundDocument &document,
                           const CancelToken *cancel = nullptr, const TFormatSettings &fs = TFormatSettings::system());
 
-// Writes the export of the rows to a file through a temporary file, so that a run that
-// fails or is stopped leaves an existing file as it was. Returns the number of document
-// lines. Raises velmor::Exception with the system's reason when the file cannot be written.
+// Writes the export of the rows to a file whole or not at all (TFileWriter), so that a run
+// that fails or is stopped leaves an existing file as it was. Returns the number of document
+// lines. Raises EFileWriteError with the system's reason when the file cannot be written.
 int WriteExportFile(const QString &fileName, const QList<TSearchResultRow> &rows, const CancelToken *cancel = nullptr,
                     const TFormatSettings &fs = TFormatSettings::system());
 

@@ -1,12 +1,12 @@
 #include "archivelayout.h"
 
+#include "common/atomicfiles.h"
 #include "common/pathutils.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -156,13 +156,7 @@ QString ResolveInDeviceFolder(const QString &deviceDir, const QString &relativeN
 
 void WriteArchiveFile(const QString &fileName, const QByteArray &data)
 {
-    const QFileInfo fi(fileName);
-    if (!QDir().mkpath(fi.absolutePath()))
-        throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(fi.absolutePath())));
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw Exception(
-            QStringLiteral("Nie można zapisać pliku %1: %2").arg(QDir::toNativeSeparators(fileName), f.errorString()));
+    WriteFileWhole(fileName, data, TFolders::Create);
 }
 
 TStagedFile::TStagedFile(const QString &finalPath) : m_final(finalPath)
@@ -184,9 +178,12 @@ bool TStagedFile::commit()
         discard();
         return false;
     }
-    if (!renamePath(m_staging, m_final)) {
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(m_staging.toStdString()), std::filesystem::path(m_final.toStdString()),
+                            ec);
+    if (ec) {
         discard();
-        return false;
+        throw FileWriteError(m_final, FileErrorReason(ec.value()));
     }
     return true;
 }

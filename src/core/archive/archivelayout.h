@@ -62,12 +62,13 @@ TDateTime GetFileDate(const QString &fileName);
 // Raises velmor::Exception for empty, absolute, "."/".." components or drive letters.
 QString ResolveInDeviceFolder(const QString &deviceDir, const QString &relativeName);
 
-// Writes the whole file or nothing (QSaveFile), creating missing folders. Raises
-// velmor::Exception with the reason on failure; the old file then stays as it was.
+// Writes the whole file or nothing (TFileWriter), creating missing folders. Raises
+// EFileWriteError with the reason on failure; the old file then stays as it was.
 void WriteArchiveFile(const QString &fileName, const QByteArray &data);
 
-// A file fetched by a transfer that writes to a path: the transfer writes stagingPath(),
-// commit() replaces the final file only when the staged one is complete and non-empty.
+// A file fetched by a transfer that writes to a path: the transfer writes stagingPath()
+// whole or not at all (WriteArchiveFile, which checks the bytes on disk against the bytes
+// received), and commit() replaces the final file only when a non-empty staged one is there.
 // Dropped without commit, the staged file is removed and the old file stays.
 class TStagedFile
 {
@@ -79,7 +80,8 @@ public:
 
     QString finalPath() const { return m_final; }
     QString stagingPath() const { return m_staging; }
-    // True when the final file was replaced.
+    // True when the final file was replaced; false when nothing (or nothing but an empty
+    // file) arrived. Raises EFileWriteError when the staged file cannot take the final name.
     bool commit();
     void discard();
 

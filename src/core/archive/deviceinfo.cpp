@@ -1,5 +1,6 @@
 #include "deviceinfo.h"
 
+#include "common/atomicfiles.h"
 #include "common/errors.h"
 #include "common/filereading.h"
 #include "config/xml.h"
@@ -125,8 +126,7 @@ void TDeviceInfo::SaveToFile(const QString &fileName) const
         xml.Put(QStringLiteral("FiscalEndDate"), dateTimeText(*FiscalEndDate));
     if (ResetFullDateFormat)
         xml.Put(QStringLiteral("ResetFullDateFormat"), *ResetFullDateFormat);
-    if (!xml.SaveToFile(fileName))
-        throw Exception(QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
+    WriteFileWhole(fileName, xml.toXml(), TFolders::Create);
 }
 
 bool TDeviceInfo::LoadFromFile(const QString &fileName)

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace velmor {
 
 namespace {
@@ -163,6 +165,11 @@ bool ReadHeaderFromFile(const QString &fileName, TReportFileHeader &header, bool
         prompt->show(m);
     }
     return false;
+}
+
+bool ReportFileHoldsItsData(const TReportFileHeader &header, qint64 fileSize)
+{
+    return fileSize >= qint64(std::max(header.PrintoutDataPos, 0)) + std::max(header.DataSize, 0);
 }
 
 } // namespace velmor

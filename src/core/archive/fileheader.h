@@ -72,4 +72,8 @@ TReportFileHeader ParseReportFileHeader(QIODevice &file);
 bool ReadHeaderFromFile(const QString &fileName, TReportFileHeader &header, bool silent,
                         IOperatorPrompt *prompt = nullptr);
 
+// The file holds the printout data where its header places it: a file cut short by a failed
+// write or an interrupted copy does not.
+bool ReportFileHoldsItsData(const TReportFileHeader &header, qint64 fileSize);
+
 } // namespace velmor

@@ -1,8 +1,8 @@
 #include "fmrecord.h"
 
+#include "common/atomicfiles.h"
 #include "common/filereading.h"
 
-#include <QSaveFile>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -380,9 +380,7 @@ void DecodeFMRecord(const QByteArray &data, RFMRecord &record)
 
 void SaveFMRecToFile(const QString &fileName, const RFMRecord &record)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(EncodeFMRecord(record)) < 0 || !f.commit())
-        throw Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, f.errorString()));
+    WriteFileWhole(fileName, EncodeFMRecord(record), TFolders::Create);
 }
 
 void LoadFromFMRecFromFile(const QString &fileName, RFMRecord &record)

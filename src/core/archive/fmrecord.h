@@ -187,7 +187,7 @@ QByteArray EncodeFMRecord(const RFMRecord &record);
 // stays untouched. Fields the data does not hold keep their values.
 void DecodeFMRecord(const QByteArray &data, RFMRecord &record);
 
-// Writes the whole file or nothing (QSaveFile); raises velmor::Exception on failure.
+// Writes the whole file or nothing (TFileWriter); raises EFileWriteError on failure.
 void SaveFMRecToFile(const QString &fileName, const RFMRecord &record);
 // Raises EReadError for a damaged file and velmor::Exception when it cannot be read
 // (ReadWholeFile, MaxRecordFileSize).

@@ -41,11 +41,19 @@ public:
     static EInvalidPathNameIndex MediaType(int count);
 };
 
-// A failure reported by the burning library or the file system, with its own text.
+// A failure reported by the burning library or the file system, with its own text and,
+// where the library had one, the system's error number behind it.
 class EDiscServiceError : public Exception
 {
 public:
-    using Exception::Exception;
+    explicit EDiscServiceError(QString message, int systemError = 0)
+        : Exception(std::move(message)), m_systemError(systemError)
+    {
+    }
+    int SystemError() const { return m_systemError; }
+
+private:
+    int m_systemError = 0;
 };
 
 } // namespace velmor::burn

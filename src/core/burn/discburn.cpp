@@ -6,6 +6,7 @@
 #include "discmaster.h"
 
 #include "archive/archivelayout.h"
+#include "common/atomicfiles.h"
 #include "common/pathutils.h"
 
 #include <QDir>
@@ -74,8 +75,10 @@ public:
         m_temp.close();
     }
     QString driveAddress() const { return QLatin1String(kImageFileDrivePrefix) + m_temp.fileName(); }
-    void commit()
+    // The library wrote the image; it must be on disk whole before it takes the final name.
+    void commit(qint64 imageSize)
     {
+        CheckWrittenFile(m_temp.fileName(), imageSize, m_final);
         // The temporary file is private to its owner; the image is an ordinary file.
         m_temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                               QFileDevice::ReadOther);
@@ -133,19 +136,27 @@ void RunDiscBurn(const TBurnRequest &request, const TBurnCallbacks &callbacks)
         throw EAbort(QStringLiteral("Nagrywanie przerwane."));
     status(callbacks, QStringLiteral("Nagrywanie..."));
     const qint64 sectors = (stream.Size() + 2047) / 2048;
-    format.Burn(stream, [&callbacks, sectors](const TDiscProgress &p) {
-        if (callbacks.OnProgress && p.CurrentAction == faWritingData)
-            callbacks.OnProgress(qBound(qint64(0), qint64(p.LastWrittenLba - p.StartLba), sectors), sectors);
-        else if (callbacks.OnProgress && p.CurrentAction == faCompleted)
-            callbacks.OnProgress(sectors, sectors);
-        return !(callbacks.Cancel && callbacks.Cancel->isCancelled());
-    });
+    try {
+        format.Burn(stream, [&callbacks, sectors](const TDiscProgress &p) {
+            if (callbacks.OnProgress && p.CurrentAction == faWritingData)
+                callbacks.OnProgress(qBound(qint64(0), qint64(p.LastWrittenLba - p.StartLba), sectors), sectors);
+            else if (callbacks.OnProgress && p.CurrentAction == faCompleted)
+                callbacks.OnProgress(sectors, sectors);
+            return !(callbacks.Cancel && callbacks.Cancel->isCancelled());
+        });
+    } catch (const EDiscServiceError &e) {
+        // Writing an image file, the medium is the file: its write failed for the file
+        // system's reason (a full disk), which is the one to give.
+        if (target && e.SystemError() != 0)
+            throw FileWriteError(request.ImageFile, FileErrorReason(e.SystemError()));
+        throw;
+    }
     if (target) {
         // An image file finished just as the stop came is not kept either: the operator
         // asked for nothing to be written.
         if (callbacks.Cancel && callbacks.Cancel->isCancelled())
             throw EAbort(QStringLiteral("Nagrywanie przerwane."));
-        target->commit();
+        target->commit(stream.Size());
     }
     status(callbacks, QStringLiteral("Nagrywanie zakończone"));
     if (request.Eject && !target)

@@ -274,8 +274,9 @@ void TDiscFormatData::Burn(TDiscImageStream &stream, const TDiscProgressHandler 
     if (cancelled)
         throw EAbort(QStringLiteral("Nagrywanie przerwane."));
     if (!wroteWell) {
-        const QString text = TDiscLibrary::TakeMessage();
-        throw EDiscServiceError(text.isEmpty() ? QStringLiteral("Zapis na nośnik nie powiódł się.") : text);
+        int systemError = 0;
+        const QString text = TDiscLibrary::TakeMessage(&systemError);
+        throw EDiscServiceError(text.isEmpty() ? QStringLiteral("Zapis na nośnik nie powiódł się.") : text, systemError);
     }
 }
 

@@ -69,10 +69,13 @@ void TDiscLibrary::ClearMessages()
     TakeMessage();
 }
 
-QString TDiscLibrary::TakeMessage()
+QString TDiscLibrary::TakeMessage(int *systemError)
 {
     QString best;
     int bestSeverity = -1;
+    int errnoSeverity = -1;
+    if (systemError)
+        *systemError = 0;
     char text[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
     int code = 0, osErrno = 0;
@@ -82,6 +85,10 @@ QString TDiscLibrary::TakeMessage()
         if (number >= bestSeverity) {
             bestSeverity = number;
             best = QString::fromLocal8Bit(text).trimmed();
+        }
+        if (systemError && osErrno != 0 && number >= errnoSeverity) {
+            errnoSeverity = number;
+            *systemError = osErrno;
         }
     }
     int imageId = 0;

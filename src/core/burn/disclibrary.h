@@ -22,8 +22,9 @@ public:
     // Drops queued messages (before an operation whose failure is to be explained).
     static void ClearMessages();
     // The most severe queued message of the burning library, else of the image library;
-    // empty when none. Empties the queues.
-    static QString TakeMessage();
+    // empty when none. Empties the queues. systemError, when given, gets the system's error
+    // number of the most severe message of the burning library that carried one (else 0).
+    static QString TakeMessage(int *systemError = nullptr);
 
 private:
     TDiscLibrary() = default;

@@ -1,23 +1,17 @@
 #include "atomicfiles.h"
 
-#include "errors.h"
-
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QIODevice>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <vector>
 
 namespace velmor {
 
 namespace {
 
-Exception writeError(const QString &fileName, const QString &why)
-{
-    return Exception(QStringLiteral("Nie można zapisać pliku %1: %2").arg(QDir::toNativeSeparators(fileName), why));
-}
+// Small writes (the lines of an export) are gathered; large ones go out at once.
+constexpr qint64 kBufferSize = 64 * 1024;
 
 // Unbuffered: each file is read whole at once, and a batch may compare thousands.
 bool sameContent(const QString &fileName, const QByteArray &data)
@@ -27,37 +21,93 @@ bool sameContent(const QString &fileName, const QByteArray &data)
         && existing.readAll() == data;
 }
 
-// One sync of the whole file system holding the files; where that is not available each
-// file is synced by itself.
-bool syncAll(const QStringList &temps)
+// A device over a writer for code that writes to a QIODevice: a failed write answers -1 and
+// the writer keeps the failure for its commit().
+class TWriterDevice : public QIODevice
 {
-#ifdef __linux__
-    const int fd = ::open(QFile::encodeName(temps.first()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::syncfs(fd) == 0;
-    ::close(fd);
-    return ok;
-#else
-    for (const QString &t : temps) {
-        const int fd = ::open(QFile::encodeName(t).constData(), O_RDONLY);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return false;
+public:
+    explicit TWriterDevice(TFileWriter &writer) : m_writer(writer) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        try {
+            m_writer.write(data, size);
+            return size;
+        } catch (const EFileWriteError &) {
+            return -1;
         }
-        ::close(fd);
     }
-    return true;
-#endif
-}
+
+private:
+    TFileWriter &m_writer;
+};
 
 } // namespace
 
-TAtomicFileBatch::~TAtomicFileBatch()
+EFileWriteError FileWriteError(const QString &fileName, const QString &reason)
 {
-    for (const QString &t : std::as_const(m_temps))
-        QFile::remove(t);
+    return EFileWriteError(QStringLiteral("Błąd zapisu pliku %1: %2").arg(QDir::toNativeSeparators(fileName), reason));
+}
+
+QString ShortFileReason(qint64 written, qint64 given)
+{
+    return QStringLiteral("zapisano %1 z %2 bajtów").arg(written).arg(given);
+}
+
+void TFileWriter::write(const char *data, qint64 size)
+{
+    if (!m_failure.isEmpty())
+        throw EFileWriteError(m_failure);
+    if (m_fd < 0)
+        fail(QStringLiteral("plik jest już zamknięty"));
+    m_given += size;
+    if (m_buffer.size() + size > kBufferSize)
+        flushBuffer();
+    if (size >= kBufferSize)
+        writeOut(data, size);
+    else
+        m_buffer.append(data, size);
+}
+
+void TFileWriter::flushBuffer()
+{
+    if (m_buffer.isEmpty())
+        return;
+    writeOut(m_buffer.constData(), m_buffer.size());
+    m_buffer.clear();
+}
+
+void TFileWriter::commit()
+{
+    finish(true);
+    replace();
+}
+
+QIODevice *TFileWriter::device()
+{
+    if (!m_device)
+        m_device = std::make_unique<TWriterDevice>(*this);
+    return m_device.get();
+}
+
+void TFileWriter::fail(const QString &reason)
+{
+    m_failure = FileWriteError(m_final, reason).message();
+    throw EFileWriteError(m_failure);
+}
+
+void TFileWriter::failErrno(int errorNumber)
+{
+    fail(FileErrorReason(errorNumber));
+}
+
+void WriteFileWhole(const QString &fileName, const QByteArray &data, TFolders folders)
+{
+    TFileWriter writer(fileName, folders);
+    writer.write(data);
+    writer.commit();
 }
 
 void TAtomicFileBatch::add(const QString &fileName, const QByteArray &data)
@@ -73,33 +123,22 @@ void TAtomicFileBatch::add(const QString &fileName, const QByteArray &data)
 
 void TAtomicFileBatch::commit()
 {
-    QList<std::pair<QString, QString>> renames; // temp -> final
-    for (const auto &[fileName, data] : std::as_const(m_files)) {
+    const QList<std::pair<QString, QByteArray>> files = std::exchange(m_files, {});
+    m_index.clear();
+    std::vector<std::unique_ptr<TFileWriter>> written;
+    for (const auto &[fileName, data] : files) {
         if (sameContent(fileName, data))
             continue;
-        const QFileInfo fi(fileName);
-        if (!QDir().mkpath(fi.absolutePath()))
-            throw writeError(fileName, QStringLiteral("brak folderu"));
-        const QString temp = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".new");
-        m_temps.append(temp);
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush())
-            throw writeError(fileName, f.errorString());
-        f.close();
-        renames.append({temp, fileName});
+        written.push_back(std::make_unique<TFileWriter>(fileName, TFolders::Create));
+        written.back()->write(data);
+        written.back()->finish(false);
     }
-    m_files.clear();
-    m_index.clear();
-    if (renames.isEmpty())
+    if (written.empty())
         return;
-    if (!syncAll(m_temps))
-        throw writeError(renames.first().second, QStringLiteral("synchronizacja z dyskiem nie powiodła się"));
-    for (const auto &[temp, fileName] : std::as_const(renames)) {
-        // rename(2) replaces the old file in one step, so a reader sees old or new, never half.
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0)
-            throw writeError(fileName, QString::fromLocal8Bit(strerror(errno)));
-        m_temps.removeOne(temp);
-    }
+    SyncFileSystemOf(written.front()->fileName());
+    // rename(2) replaces the old file in one step, so a reader sees old or new, never half.
+    for (const auto &w : written)
+        w->replace();
 }
 
 } // namespace velmor

@@ -1,12 +1,12 @@
 #include "xml.h"
 
+#include "common/atomicfiles.h"
 #include "common/errors.h"
 #include "common/filereading.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -102,18 +102,12 @@ bool TXML::SaveToFile(const QString &fileName) const
 {
     if (fileName.isEmpty())
         return false;
-    const QFileInfo info(fileName);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = toXml();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
+    try {
+        WriteFileWhole(fileName, toXml(), TFolders::Create);
+        return true;
+    } catch (const EFileWriteError &) {
         return false;
     }
-    return file.commit();
 }
 
 } // namespace velmor

@@ -4,6 +4,7 @@
 #include "archive/archivelayout.h"
 #include "archive/fileheader.h"
 #include "cashregister/r5device.h"
+#include "common/atomicfiles.h"
 #include "common/codepage.h"
 #include "common/datetext.h"
 #include "common/messages.h"
@@ -581,6 +582,8 @@ bool TCashDownloadFlow::ECopyGetCashFile(TPrintoutsData &data, const QByteArray 
         error = e.message();
         if (log)
             log->Log(QStringLiteral("ECopyGetCashFile"), QStringLiteral("Exception: ECommError"));
+    } catch (const EFileWriteError &) {
+        throw; // a full disk is no missing file: the run ends with its reason
     } catch (const Exception &e) {
         error = e.message();
         if (log)
@@ -602,6 +605,8 @@ bool TCashDownloadFlow::ECopyGetCashFileRange(TR5PacketType packet, const QStrin
             return false;
         WriteArchiveFile(saveFile, content);
         return true;
+    } catch (const EFileWriteError &) {
+        throw;
     } catch (const Exception &) {
         return false;
     }

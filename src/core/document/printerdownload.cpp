@@ -4,6 +4,7 @@
 #include "archive/fileheader.h"
 #include "archive/fmrecord.h"
 #include "archive/idfile.h"
+#include "common/atomicfiles.h"
 #include "common/datetext.h"
 #include "common/messages.h"
 #include "config/config.h"
@@ -534,9 +535,10 @@ void TPrinterDownloadFlow::continueArchivedSet(TFMRun &run, const TFMArchivedSet
         return;
     for (qsizetype i = 0; i < archived.Files.size(); ++i) {
         const QString &file = archived.Files.at(i);
-        const QString copy = run.stage + QFileInfo(file).fileName();
-        if (!QFile::copy(file, copy))
+        QFile archivedFile(file);
+        if (!archivedFile.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Nie można skopiować pliku %1").arg(QDir::toNativeSeparators(file)));
+        WriteFileWhole(run.stage + QFileInfo(file).fileName(), archivedFile.readAll());
         RFMRecord record = archived.Records.at(i);
         run.record = record;
         if (IsDailyReportType(record.RecordType)) {

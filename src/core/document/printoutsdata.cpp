@@ -3,6 +3,7 @@
 #include "archive/archivelayout.h"
 #include "archive/fileheader.h"
 #include "archive/fmrecord.h"
+#include "common/atomicfiles.h"
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/filereading.h"
@@ -375,11 +376,12 @@ int TPrintoutsData::AddExistingFiles(int fromNo, int toNo, const QByteArray &uni
     int highest = 0;
     for (const QString &file : files) {
         const int n = FileNumberOf(file);
-        highest = std::max(highest, n);
-        if (n <= 0 || n < fromNo || n > toNo)
-            continue;
         TReportFileHeader header;
-        if (ReadHeaderFromFile(file, header, true))
+        // An empty file or one cut short is not there: the next download fetches it again.
+        if (n <= 0 || !ReadHeaderFromFile(file, header, true) || !ReportFileHoldsItsData(header, QFileInfo(file).size()))
+            continue;
+        highest = std::max(highest, n);
+        if (n >= fromNo && n <= toNo)
             AddRow(n, file, GetFileDate(file));
     }
     return highest;
@@ -486,6 +488,8 @@ void TPrintoutsData::OpenDataFromFMFiles()
 {
     try {
         openDataFromFMFilesImpl();
+    } catch (const EFileWriteError &e) {
+        ShowError(m_prompt, e.message()); // the folder opened; its texts could not be written
     } catch (const EFMFolderError &e) {
         ShowError(m_prompt, e.message() + QStringLiteral(": ") + e.Detail());
     } catch (const Exception &e) {

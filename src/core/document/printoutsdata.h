@@ -94,8 +94,8 @@ public:
     void OpenDataFromFMFiles();
     void OpenFile(const QString &fileName);
     void OpenECBFile(const QString &fileName);
-    // Lists the archived files of the device numbered fromNo..toNo; returns the highest file
-    // number found. Deletes nothing.
+    // Lists the archived files of the device numbered fromNo..toNo; returns the highest number
+    // of a file that reads whole (an empty or cut file does not count). Deletes nothing.
     int AddExistingFiles(int fromNo, int toNo, const QByteArray &uniqueNo);
     void SetNewRangeOnly();
     // The archive device folder (with a trailing "/"), created when missing.

@@ -1,9 +1,10 @@
 // TFPrinter electronic-copy transfer: the "@EP" block engine and the file operations on it.
 #include "printer/fprinter.h"
 
+#include "common/atomicfiles.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -175,12 +176,7 @@ bool TFPrinter::ECopyGetFile(const QByteArray &aFileName, const QString &aSaveFi
     if (ok && m_fileDelivered) {
         m_log.Log(label, QStringLiteral("create file: ") + aSaveFile);
         try {
-            QSaveFile file(aSaveFile);
-            if (!file.open(QIODevice::WriteOnly))
-                throw Exception(QStringLiteral("Nie można utworzyć pliku ") + aSaveFile);
-            m_log.Log(label, QStringLiteral("before write"));
-            if (file.write(FLastFileData) != FLastFileData.size() || !file.commit())
-                throw Exception(QStringLiteral("Błąd zapisu pliku ") + aSaveFile);
+            WriteFileWhole(aSaveFile, FLastFileData, TFolders::Create);
             m_log.Log(label, QStringLiteral("after write"));
         } catch (const Exception &e) {
             m_log.Log(QStringLiteral("exception"), e.message());
@@ -207,13 +203,8 @@ bool TFPrinter::ECopyGetFileByNo(int aReportNo, const QString &aSavePath, bool a
     const bool ok = ECopyGetFiles(fileName.toLatin1(), QByteArray(), finish, true, location, false);
     if (!ok || !m_fileDelivered)
         return false;
-    const QString dir = QDir(aSavePath).filePath(folder);
-    if (!QDir().mkpath(dir))
-        throw Exception(QStringLiteral("Nie można utworzyć katalogu ") + dir);
-    const QString target = QDir(dir).filePath(fileName);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FLastFileData) != FLastFileData.size() || !file.commit())
-        throw Exception(QStringLiteral("Błąd zapisu pliku ") + target);
+    const QString target = QDir(QDir(aSavePath).filePath(folder)).filePath(fileName);
+    WriteFileWhole(target, FLastFileData, TFolders::Create);
     aFileName = target;
     return true;
 }

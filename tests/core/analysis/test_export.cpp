@@ -144,7 +144,7 @@ TEST_F(ExportTest, FailedOrStoppedRunKeepsTheOldFile)
         WriteExportFile(dir.filePath(QStringLiteral("brak/eksport.csv")), rows, nullptr, fs);
         FAIL() << "a file in a missing folder was written";
     } catch (const Exception &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Nie można zapisać pliku "))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Błąd zapisu pliku "))) << qPrintable(e.message());
         EXPECT_GT(e.message().size(), 30); // with the system's reason
     }
 }

@@ -29,48 +29,58 @@ struct ECopyFileSpec
     QString uniqueNo = QStringLiteral("ABC12345678");
 };
 
-// The 35 labelled header lines and a line of printout data, Windows-1250 with CR LF.
+// The 35 labelled header lines and a line of printout data, Windows-1250 with CR LF. The
+// header gives its own size and the data's place, as a device's file does.
 inline QByteArray ECopyFileBytes(const ECopyFileSpec &s)
 {
     const QString d = s.date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" 10:00");
-    const QStringList lines = {
-        QStringLiteral("Plik: %1.txt").arg(s.reportNo, 4, 10, QLatin1Char('0')),
-        QStringLiteral("Zawartość pliku: Raport dobowy"),
-        QStringLiteral("Wersja pliku: %1").arg(s.version),
-        QStringLiteral("Typ urządzenia: %1").arg(s.deviceType),
-        QStringLiteral("Rozmiar linii: 40"),
-        QStringLiteral("Urządzenie: %1").arg(s.device),
-        QStringLiteral("Nr unikatowy: %1").arg(s.uniqueNo),
-        QStringLiteral("Wersja Kopii E: 1.00"),
-        QStringLiteral("Nośnik Kopii E: SD"),
-        QStringLiteral("Plik utworzono: %1").arg(d),
-        QStringLiteral("Nr raportu: %1").arg(s.reportNo),
-        QStringLiteral("Data raportu: %1").arg(d),
-        QStringLiteral("Data wydruku od: %1").arg(d),
-        QStringLiteral("Data wydruku do: %1").arg(d),
-        QStringLiteral("Nr wydruku od: %1").arg(s.firstPrintout),
-        QStringLiteral("Nr wydruku do: %1").arg(s.lastPrintout),
-        QStringLiteral("Data paragonu od: %1").arg(d),
-        QStringLiteral("Data paragonu do: %1").arg(d),
-        QStringLiteral("Nr paragonu od: 1"),
-        QStringLiteral("Nr paragonu do: 3"),
-        QStringLiteral("Data faktury od: "),
-        QStringLiteral("Data faktury do: "),
-        QStringLiteral("Nr faktury od: 0"),
-        QStringLiteral("Nr faktury do: 0"),
-        QStringLiteral("Nr zerowania od: 1"),
-        QStringLiteral("Nr zerowania do: 1"),
-        QStringLiteral("Rozmiar Nagłówka Pliku: 900"),
-        QStringLiteral("Rozmiar etykiet danych: 8"),
-        QStringLiteral("Offset Danych Wydruku: 900"),
-        QStringLiteral("Rozmiar Danych Wydruku: 20"),
-        QStringLiteral("Offset Spisu Treści: 920"),
-        QStringLiteral("Rozmiar Spisu Treści: 0"),
-        QStringLiteral("Podpis N: 00"),
-        QStringLiteral("Podpis NP: 00"),
-        QStringLiteral("PARAGON FISKALNY nr %1").arg(s.firstPrintout),
+    const QByteArray data = toCp1250(QStringLiteral("PARAGON FISKALNY nr %1\r\n").arg(s.firstPrintout));
+    const auto header = [&](qsizetype size) {
+        const QStringList lines = {
+            QStringLiteral("Plik: %1.txt").arg(s.reportNo, 4, 10, QLatin1Char('0')),
+            QStringLiteral("Zawartość pliku: Raport dobowy"),
+            QStringLiteral("Wersja pliku: %1").arg(s.version),
+            QStringLiteral("Typ urządzenia: %1").arg(s.deviceType),
+            QStringLiteral("Rozmiar linii: 40"),
+            QStringLiteral("Urządzenie: %1").arg(s.device),
+            QStringLiteral("Nr unikatowy: %1").arg(s.uniqueNo),
+            QStringLiteral("Wersja Kopii E: 1.00"),
+            QStringLiteral("Nośnik Kopii E: SD"),
+            QStringLiteral("Plik utworzono: %1").arg(d),
+            QStringLiteral("Nr raportu: %1").arg(s.reportNo),
+            QStringLiteral("Data raportu: %1").arg(d),
+            QStringLiteral("Data wydruku od: %1").arg(d),
+            QStringLiteral("Data wydruku do: %1").arg(d),
+            QStringLiteral("Nr wydruku od: %1").arg(s.firstPrintout),
+            QStringLiteral("Nr wydruku do: %1").arg(s.lastPrintout),
+            QStringLiteral("Data paragonu od: %1").arg(d),
+            QStringLiteral("Data paragonu do: %1").arg(d),
+            QStringLiteral("Nr paragonu od: 1"),
+            QStringLiteral("Nr paragonu do: 3"),
+            QStringLiteral("Data faktury od: "),
+            QStringLiteral("Data faktury do: "),
+            QStringLiteral("Nr faktury od: 0"),
+            QStringLiteral("Nr faktury do: 0"),
+            QStringLiteral("Nr zerowania od: 1"),
+            QStringLiteral("Nr zerowania do: 1"),
+            QStringLiteral("Rozmiar Nagłówka Pliku: %1").arg(size),
+            QStringLiteral("Rozmiar etykiet danych: 8"),
+            QStringLiteral("Offset Danych Wydruku: %1").arg(size),
+            QStringLiteral("Rozmiar Danych Wydruku: %1").arg(data.size()),
+            QStringLiteral("Offset Spisu Treści: %1").arg(size + data.size()),
+            QStringLiteral("Rozmiar Spisu Treści: 0"),
+            QStringLiteral("Podpis N: 00"),
+            QStringLiteral("Podpis NP: 00"),
+        };
+        return toCp1250(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     };
-    return toCp1250(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    // The sizes are digits of the header itself: computed again until they settle.
+    QByteArray head = header(0);
+    for (qsizetype size = -1; size != head.size();) {
+        size = head.size();
+        head = header(size);
+    }
+    return head + data;
 }
 
 inline void WriteBytes(const QString &path, const QByteArray &bytes)

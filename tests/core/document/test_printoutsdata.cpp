@@ -232,6 +232,9 @@ TEST_F(DataSetTest, ListingTheArchiveNeverDeletes)
     WriteECopyFolder(dir, 1, 3);
     for (const char *name : {"id.txt", "idhist.txt", "cache.txt", "0009.txt"})
         WriteBytes(dir + QLatin1Char('/') + QLatin1String(name), "keep");
+    ECopyFileSpec cut;
+    cut.reportNo = 8;
+    WriteBytes(dir + QStringLiteral("/0001/0008.txt"), ECopyFileBytes(cut).chopped(5));
     const QStringList before = FilesBelow(dir);
 
     data.FSourceIndex = SDCardTransmission; // an electronic-copy data set
@@ -241,8 +244,9 @@ TEST_F(DataSetTest, ListingTheArchiveNeverDeletes)
     const int highest = data.AddExistingFiles(2, 3, "ABC 12345678");
 
     EXPECT_EQ(FilesBelow(dir), before);
-    EXPECT_EQ(highest, 9);
-    // 0009.txt has no header and is not listed, but counts as the highest number.
+    // 0009.txt has no header and 0008.txt lacks the end of its data (what a failed write
+    // leaves): neither is there, so a download of the new reports fetches them again.
+    EXPECT_EQ(highest, 3);
     EXPECT_EQ(Numbers(data), (QList<int>{2, 3}));
 }
 
