@@ -3,6 +3,7 @@
 #include "archive/archivelayout.h"
 #include "archive/fileheader.h"
 #include "archive/fmrecord.h"
+#include "archive/importlock.h"
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/messages.h"
@@ -162,7 +163,39 @@ bool TPrintoutsData::UserCancel()
 
 QString TPrintoutsData::CreateDataDir(const QByteArray &fiscalNo, bool eCopy, bool fiscal)
 {
-    return velmor::CreateDataDir(m_log, fiscalNo, eCopy, fiscal, m_config.GetDataPath(), FExternalData);
+    const QString dir = velmor::CreateDataDir(m_log, fiscalNo, eCopy, fiscal, m_config.GetDataPath(), FExternalData);
+    if (m_lockFolders)
+        lockDeviceFolder(dir);
+    return dir;
+}
+
+void TPrintoutsData::lockDeviceFolder(const QString &dir)
+{
+    const QString path = ImportLockPath(dir);
+    for (const auto &held : m_importLocks)
+        if (held->lockFile() == path)
+            return;
+    auto lock = std::make_unique<TImportLock>(dir);
+    const TImportLock::TResult result = lock->acquire(
+        ImportLockWaitMs(),
+        [this, &lock] {
+            log(QStringLiteral("ImportLock"), lock->lockFile() + QStringLiteral(": ") + lock->holder());
+            UpdateStatus(QString(), QStringLiteral("Trwa inny import do tego urządzenia - oczekiwanie na jego zakończenie"));
+        },
+        [this] { return UserCancel(); });
+    const QString file = QDir::toNativeSeparators(path);
+    switch (result) {
+    case TImportLock::TResult::Taken:
+        m_importLocks.push_back(std::move(lock));
+        return;
+    case TImportLock::TResult::Stopped:
+        throw EAbort(QStringLiteral("Przerwano"));
+    case TImportLock::TResult::Busy:
+        throw Exception(QStringLiteral("Trwa inny import do tego urządzenia (plik blokady %1)").arg(file));
+    case TImportLock::TResult::Failed:
+        break;
+    }
+    throw Exception(QStringLiteral("Nie można utworzyć pliku blokady %1").arg(file));
 }
 
 // ---------------------------------------------------------------- table
@@ -239,6 +272,13 @@ void TPrintoutsData::OpenData()
     log(QStringLiteral("TQorSBPrinoutsForm"), QStringLiteral("OpenData"));
     {
         FlagGuard loading(FLoading);
+        // The device folders a download writes stay locked until it has ended, however.
+        FlagGuard locking(m_lockFolders);
+        struct TLocksReleased
+        {
+            std::vector<std::unique_ptr<TImportLock>> &locks;
+            ~TLocksReleased() { locks.clear(); }
+        } released{m_importLocks};
         FClearData = true;
 
         FFiscalNo.clear();

@@ -641,6 +641,7 @@ bool TFPrinter::ReadTimeOut(QByteArray &sbuff, int len, int timeOut)
         m_onErrorAttached = true;
     };
     bool result = false;
+    m_readBroken = false;
     try {
         Read(sbuff, len, false, false);
         result = !m_readFailed;
@@ -649,6 +650,7 @@ bool TFPrinter::ReadTimeOut(QByteArray &sbuff, int len, int timeOut)
             restore();
             throw;
         }
+        m_readBroken = true;
     }
     restore();
     return result;
