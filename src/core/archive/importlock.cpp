@@ -1,5 +1,6 @@
 #include "archive/importlock.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -9,6 +10,9 @@ namespace velmor {
 namespace {
 
 constexpr int kRetryMs = 100;
+// A lock file that does not name its owner (its writer failed, on a full disk say) never
+// turns stale by itself; after this long it is taken over unless a live process holds it.
+constexpr qint64 kUnreadableLockMs = 10000;
 
 } // namespace
 
@@ -46,6 +50,10 @@ TImportLock::TResult TImportLock::acquire(int waitMs, const std::function<void()
             return TResult::Taken;
         if (m_lock.error() != QLockFile::LockFailedError)
             return TResult::Failed;
+        if (!m_lock.getLockInfo(nullptr, nullptr, nullptr) &&
+            QFileInfo(m_path).lastModified().msecsTo(QDateTime::currentDateTime()) > kUnreadableLockMs &&
+            m_lock.removeStaleLockFile())
+            continue;
         if (!announced) {
             announced = true;
             if (waiting)

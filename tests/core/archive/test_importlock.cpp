@@ -7,6 +7,7 @@
 #include "waiting.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -66,6 +67,23 @@ TEST(ImportLock, SecondRunWaitsItsTimeThenGivesUpUntilTheFirstEnds)
                                  return false;
                              }),
               TImportLock::TResult::Taken);
+}
+
+// A lock file that names nobody (its writer failed half-way) holds only for a while.
+TEST(ImportLock, UnreadableLockFileIsTakenOverOnceItIsOld)
+{
+    QTemporaryDir tmp;
+    const QString dev = tmp.filePath(QStringLiteral("CDData/ABC12345678/"));
+    ASSERT_TRUE(QDir().mkpath(dev));
+    QFile empty(ImportLockPath(dev));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    TImportLock lock(dev);
+    EXPECT_EQ(lock.acquire(0, {}, {}), TImportLock::TResult::Busy);
+    ASSERT_TRUE(empty.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(empty.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    empty.close();
+    EXPECT_EQ(lock.acquire(0, {}, {}), TImportLock::TResult::Taken);
 }
 
 TEST(ImportLock, WaitTimeFromTheEnvironment)
