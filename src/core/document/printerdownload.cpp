@@ -13,7 +13,6 @@
 #include "reports/dailyreportformatter.h"
 #include "reports/deviceoptions.h"
 
-
 namespace velmor {
 
 namespace {
