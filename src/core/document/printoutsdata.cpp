@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 
@@ -274,11 +275,7 @@ void TPrintoutsData::OpenData()
         FlagGuard loading(FLoading);
         // The device folders a download writes stay locked until it has ended, however.
         FlagGuard locking(m_lockFolders);
-        struct TLocksReleased
-        {
-            std::vector<std::unique_ptr<TImportLock>> &locks;
-            ~TLocksReleased() { locks.clear(); }
-        } released{m_importLocks};
+        const auto released = qScopeGuard([this] { m_importLocks.clear(); });
         FClearData = true;
 
         FFiscalNo.clear();

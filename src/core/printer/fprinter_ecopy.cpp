@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -22,17 +23,14 @@ void TFPrinter::ECopyRead(int requestCode, int source, const QByteArray &locatio
     r.to = to;
     r.encoding = encoding;
     // A failed send shows no box of its own: the transfer that cannot go on says why, once.
-    const bool attached = m_onErrorAttached;
+    const auto reattach = qScopeGuard([this, attached = m_onErrorAttached] { m_onErrorAttached = attached; });
     m_onErrorAttached = false;
     try {
         Write(BuildECopyRequest(r), wmCheckSum | wmFrame);
     } catch (const Exception &) {
-        m_onErrorAttached = attached;
         if (FUserCancel)
             throw;
-        return;
     }
-    m_onErrorAttached = attached;
 }
 
 bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, const TOnFileDownloaded &onFileDownloaded,
