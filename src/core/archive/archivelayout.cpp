@@ -117,7 +117,8 @@ QString CreateDataDir(TLogger *log, const QByteArray &fiscalNo, bool eCopy, bool
 
 bool IsArchiveWorkName(const QString &fileName)
 {
-    const QString name = fileName.mid(std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const QString name = fileName.mid(slash + 1);
     if (!name.startsWith(QLatin1Char('.')))
         return false;
     // QLockFile takes ".NAME.lock.rmlock" for a moment while it removes a stale lock.
@@ -295,20 +296,24 @@ QString TFMFolderStaging::begin()
     repair();
     for (const QString &leftover : leftoverStagingFolders())
         QDir(leftover).removeRecursively();
-    // A name of its own: a run never writes into, or commits, a folder another run made.
-    const QString base = m_parent + QLatin1Char('.') + m_name + QStringLiteral(".incoming-") +
-                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
-    QDir().mkpath(m_parent);
-    for (int attempt = 0; attempt < 100 && m_staging.isEmpty(); ++attempt) {
-        const QString candidate = base + QString::number(QRandomGenerator::global()->generate(), 16);
-        if (QDir().mkdir(candidate))
-            m_staging = candidate + QLatin1Char('/');
-    }
-    if (m_staging.isEmpty())
-        throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(base + QLatin1Char('…'))));
+    m_staging = makeStagingFolder();
     m_written.clear();
     m_active = true;
     return m_staging;
+}
+
+// A name of its own: a run never writes into, or commits, a folder another run made.
+QString TFMFolderStaging::makeStagingFolder() const
+{
+    const QString base = m_parent + QLatin1Char('.') + m_name + QStringLiteral(".incoming-") +
+                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    QDir().mkpath(m_parent);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = base + QString::number(QRandomGenerator::global()->generate(), 16);
+        if (QDir().mkdir(candidate))
+            return candidate + QLatin1Char('/');
+    }
+    throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(base + u'…')));
 }
 
 void TFMFolderStaging::saveRecord(int position, const RFMRecord &record)

@@ -140,6 +140,7 @@ private:
     void repair();
     void restorePrevious();
     QStringList leftoverStagingFolders() const;
+    QString makeStagingFolder() const;
     void moveBackCarriedFolders(const QString &staging);
     void requireWrittenRecords();
     TRename m_rename;
