@@ -191,6 +191,8 @@ public:
         } catch (const Exception &e) {
             r.result = TRunResult::Failed;
             r.message = e.message();
+            // Files that arrived whole before the failure stay in the archive.
+            r.end.NewFiles = data.NewFileCount();
         }
         if (m_flows.Cancelled() || TInterruptGuard::interrupted())
             r.result = TRunResult::Cancelled;

@@ -41,10 +41,11 @@ int runPrinter(const QStringList &args)
     const QCommandLineOption missing(QStringLiteral("missing-block"), QStringLiteral("Block N never arrives intact in the first pass."), QStringLiteral("N"));
     const QCommandLineOption silent(QStringLiteral("silent-after"), QStringLiteral("Answer nothing after K exchanges."), QStringLiteral("K"));
     const QCommandLineOption drop(QStringLiteral("drop-at-block"), QStringLiteral("Drop the connection instead of sending block N."), QStringLiteral("N"));
+    const QCommandLineOption off(QStringLiteral("silent-at-block"), QStringLiteral("Switched off instead of sending block N: no answer ever after."), QStringLiteral("N"));
     const QCommandLineOption badRecord(QStringLiteral("bad-record-check"), QStringLiteral("Record N carries a wrong check byte."), QStringLiteral("N"));
     const QCommandLineOption faultFile(QStringLiteral("fault-file"), QStringLiteral("Block faults only for this file name."), QStringLiteral("NAME"));
     const QCommandLineOption foreign(QStringLiteral("foreign-packets"), QStringLiteral("K17: a packet of another channel before every reply."));
-    for (const auto *o : {&data, &tcp, &pty, &k17, &baud, &seconds, &logFile, &quiet, &badCrc, &missing, &silent, &drop,
+    for (const auto *o : {&data, &tcp, &pty, &k17, &baud, &seconds, &logFile, &quiet, &badCrc, &missing, &silent, &drop, &off,
                           &badRecord, &faultFile, &foreign})
         p.addOption(*o);
     if (!p.parse(QStringList{QStringLiteral("velmor-sim printer")} + args)) {
@@ -73,6 +74,7 @@ int runPrinter(const QStringList &args)
         {"missing-block", "--missing-block", &faults.missingBlock},
         {"silent-after", "--silent-after", &faults.silentAfter},
         {"drop-at-block", "--drop-at-block", &faults.dropAtBlock},
+        {"silent-at-block", "--silent-at-block", &faults.silentAtBlock},
         {"bad-record-check", "--bad-record-check", &faults.badRecordCheck},
     };
     for (const IntOption &o : ints) {

@@ -88,11 +88,14 @@ struct AutoDownloadTest : ::testing::Test
     }
 
     // A simulated printer holding `reports` daily reports, configured as the TCP/IP link.
-    void startPrinter(int reports)
+    void startPrinter(int reports, const sim::PrinterFaults &faults = {})
     {
+        if (printer)
+            printer->stop();
         sim::PrinterSimOptions so;
         so.dataDir = generate(reports);
         so.seconds = 120;
+        so.device.faults = faults;
         printer = std::make_unique<sim::PrinterSimulator>(so);
         QString error;
         ASSERT_TRUE(printer->start(&error)) << error.toStdString();
@@ -327,4 +330,27 @@ TEST_F(AutoDownloadTest, ErrorIsShownAndTheNextPeriodTriesAgain)
     EXPECT_EQ(autoDownload->lastRunEnd().NewFiles, 2);
     EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(u'|').toStdString();
     expectRearmedAndNoWindow();
+}
+
+TEST_F(AutoDownloadTest, LostLinkIsAFailedRunAndTheNextOneCompletesTheFolder)
+{
+    sim::PrinterFaults drop;
+    drop.faultFile = "0005.txt";
+    drop.dropAtBlock = 1;
+    startPrinter(6, drop);
+    create();
+    EXPECT_EQ(run(), Outcome::Failed);
+    EXPECT_EQ(prompt.texts(),
+              QStringList{QStringLiteral("Utracono połączenie z urządzeniem: połączenie zostało zerwane (plik 0005.txt)")});
+    EXPECT_TRUE(balloons.isEmpty());
+    EXPECT_TRUE(QFile::exists(deviceFile(4)));
+    EXPECT_FALSE(QFile::exists(deviceFile(5)));
+    expectRearmedAndNoWindow();
+
+    startPrinter(6);
+    prompt.clear();
+    EXPECT_EQ(run(), Outcome::Done);
+    EXPECT_EQ(autoDownload->lastRunEnd().NewFiles, 2);
+    EXPECT_TRUE(QFile::exists(deviceFile(6)));
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(u'|').toStdString();
 }

@@ -294,6 +294,44 @@ TEST_F(WizardTest, DownloadFromThePrinterSimulatorFillsTheDocumentWindow)
     simulator.stop();
 }
 
+TEST_F(WizardTest, LostLinkEndsTheRunAsFailedAndTheWindowShowsWhatArrived)
+{
+    QTemporaryDir tmp;
+    sim::GeneratorOptions o;
+    o.reports = 6;
+    o.cards = 1;
+    o.receiptsPerDay = 2;
+    sim::generateDevice(o, tmp.filePath(QStringLiteral("device")));
+    sim::PrinterSimOptions so;
+    so.dataDir = tmp.filePath(QStringLiteral("device"));
+    so.seconds = 120;
+    so.device.faults.faultFile = "0005.txt";
+    so.device.faults.dropAtBlock = 1;
+    sim::PrinterSimulator simulator(so);
+    QString error;
+    ASSERT_TRUE(simulator.start(&error)) << error.toStdString();
+
+    config.PortTypeID = 1;
+    config.TCPHost = QStringLiteral("127.0.0.1");
+    config.TCPPort = simulator.tcpPort();
+    config.SaveDirectory = tmp.filePath(QStringLiteral("archive"));
+    auto form = open();
+    QSignalSpy ended(form.get(), &Form::runFinished);
+    for (int page = 0; page < 4; ++page) // data, unique number, range, run
+        form->next();
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_FALSE(ended.first().first().toBool());
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->finished);
+    EXPECT_FALSE(target->succeeded);
+    EXPECT_EQ(target->rowsText(), QStringLiteral("4"));
+    EXPECT_EQ(prompt.texts(),
+              QStringList{QStringLiteral("Utracono połączenie z urządzeniem: połączenie zostało zerwane (plik 0005.txt)")});
+    ASSERT_FALSE(prompt.messages().isEmpty());
+    EXPECT_EQ(prompt.messages().last().caption, QStringLiteral("Błąd"));
+    simulator.stop();
+}
+
 TEST_F(WizardTest, LinkTakenByAnotherOperationStartsNothing)
 {
     ASSERT_TRUE(link.TryTake());

@@ -3,10 +3,12 @@
 #include "common/atomicfiles.h"
 #include "common/pathutils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -113,6 +115,18 @@ QString CreateDataDir(TLogger *log, const QByteArray &fiscalNo, bool eCopy, bool
     return dir;
 }
 
+bool IsArchiveWorkName(const QString &fileName)
+{
+    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const QString name = fileName.mid(slash + 1);
+    if (!name.startsWith(QLatin1Char('.')))
+        return false;
+    // QLockFile takes ".NAME.lock.rmlock" for a moment while it removes a stale lock.
+    return name.endsWith(QLatin1String(".lock")) || name.endsWith(QLatin1String(".lock.rmlock")) ||
+           name.contains(QLatin1String(".incoming")) || name.endsWith(QLatin1String(".previous")) ||
+           name.endsWith(QLatin1String(".part"));
+}
+
 void ClearFiles(const QString &dir)
 {
     const QDir d(dir);
@@ -197,9 +211,9 @@ TFMFolderStaging::TFMFolderStaging(const QString &deviceDir, TRename rename)
     : m_rename(rename ? std::move(rename) : TRename(renamePath)), m_device(WithSeparator(deviceDir))
 {
     const QFileInfo fi(stripSlash(m_device));
-    const QString parent = fi.absolutePath() + QLatin1Char('/');
-    m_staging = parent + QLatin1Char('.') + fi.fileName() + QStringLiteral(".incoming/");
-    m_previous = parent + QLatin1Char('.') + fi.fileName() + QStringLiteral(".previous/");
+    m_parent = fi.absolutePath() + QLatin1Char('/');
+    m_name = fi.fileName();
+    m_previous = m_parent + QLatin1Char('.') + m_name + QStringLiteral(".previous/");
 }
 
 TFMFolderStaging::~TFMFolderStaging()
@@ -208,9 +222,9 @@ TFMFolderStaging::~TFMFolderStaging()
         abort();
 }
 
-// commit() moves the device folder to ".previous" and then ".incoming" to the device folder.
-// Which of the two happened is read from the folders, not from whether the device folder
-// exists: CreateDataDir makes an empty one before every download.
+// commit() moves the device folder to ".previous" and then the staging folder to the device
+// folder. Which of the two happened is read from the folders, not from whether the device
+// folder exists: CreateDataDir makes an empty one before every download.
 void TFMFolderStaging::repair()
 {
     if (QFileInfo(stripSlash(m_previous)).isDir()) {
@@ -219,7 +233,8 @@ void TFMFolderStaging::repair()
         else
             restorePrevious(); // cut between the two renames: the old set goes back
     }
-    moveBackCarriedFolders();
+    for (const QString &staging : leftoverStagingFolders())
+        moveBackCarriedFolders(staging);
 }
 
 void TFMFolderStaging::restorePrevious()
@@ -243,35 +258,102 @@ void TFMFolderStaging::restorePrevious()
     QDir().rmdir(previous);
 }
 
-// Subfolders commit() carried into ".incoming" go back before begin() empties it.
-void TFMFolderStaging::moveBackCarriedFolders()
+// The staging folders of this device that runs left behind (the older programs' fixed
+// ".NAME.incoming" among them), with a trailing "/".
+QStringList TFMFolderStaging::leftoverStagingFolders() const
 {
-    const QDir staging(m_staging);
-    const QStringList subs = staging.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList folders;
+    const QDir parent(m_parent);
+    const QString pattern = QLatin1Char('.') + m_name + QStringLiteral(".incoming*");
+    for (const QString &name : parent.entryList({pattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (m_parent + name + QLatin1Char('/') != m_staging)
+            folders << m_parent + name + QLatin1Char('/');
+    return folders;
+}
+
+// Subfolders commit() carried into a staging folder go back before it is removed.
+void TFMFolderStaging::moveBackCarriedFolders(const QString &staging)
+{
+    const QStringList subs = QDir(staging).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     if (subs.isEmpty())
         return;
     if (!QDir().mkpath(m_device))
         throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(m_device)));
     for (const QString &sub : subs)
-        if (!QFileInfo::exists(m_device + sub) && !m_rename(m_staging + sub, m_device + sub))
+        if (!QFileInfo::exists(m_device + sub) && !m_rename(staging + sub, m_device + sub))
             throw Exception(
                 QStringLiteral("Nie można przywrócić folderu %1").arg(QDir::toNativeSeparators(m_device + sub)));
 }
 
 QString TFMFolderStaging::begin()
 {
+    if (m_active)
+        abort();
+    m_staging.clear();
     repair();
-    QDir(m_staging).removeRecursively();
-    if (!QDir().mkpath(m_staging))
-        throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(m_staging)));
+    for (const QString &leftover : leftoverStagingFolders())
+        QDir(leftover).removeRecursively();
+    m_staging = makeStagingFolder();
+    m_written.clear();
     m_active = true;
     return m_staging;
+}
+
+// A name of its own: a run never writes into, or commits, a folder another run made.
+QString TFMFolderStaging::makeStagingFolder() const
+{
+    const QString base = m_parent + QLatin1Char('.') + m_name + QStringLiteral(".incoming-") +
+                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    QDir().mkpath(m_parent);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = base + QString::number(QRandomGenerator::global()->generate(), 16);
+        if (QDir().mkdir(candidate))
+            return candidate + QLatin1Char('/');
+    }
+    throw Exception(QStringLiteral("Nie można utworzyć folderu %1").arg(QDir::toNativeSeparators(base + u'…')));
+}
+
+void TFMFolderStaging::saveRecord(int position, const RFMRecord &record)
+{
+    const QString name = FMRecordFileName(position);
+    SaveFMRecToFile(m_staging + name, record);
+    m_written << name;
+}
+
+void TFMFolderStaging::copyRecordFile(const QString &file)
+{
+    const QString name = QFileInfo(file).fileName();
+    QFile archived(file);
+    if (!archived.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Nie można skopiować pliku %1").arg(QDir::toNativeSeparators(file)));
+    // Written as every archive file is: a full disk is an error, never a short copy.
+    WriteFileWhole(m_staging + name, archived.readAll());
+    m_written << name;
+}
+
+// Record files that vanished from the staging folder were lost here, whatever the device sent.
+void TFMFolderStaging::requireWrittenRecords()
+{
+    qsizetype missing = 0;
+    for (const QString &name : std::as_const(m_written))
+        if (!QFileInfo(m_staging + name).isFile())
+            ++missing;
+    if (missing == 0)
+        return;
+    const QString staging = QDir::toNativeSeparators(stripSlash(m_staging));
+    abort();
+    throw Exception(QStringLiteral("Z folderu roboczego %1 zniknęły zapisane pliki rekordów pamięci fiskalnej (%2 z "
+                                   "%3), usunięte poza tym pobieraniem - archiwum pozostawiono bez zmian")
+                        .arg(staging)
+                        .arg(missing)
+                        .arg(m_written.size()));
 }
 
 void TFMFolderStaging::commit()
 {
     if (!m_active)
         throw Exception(QStringLiteral("Brak nowych danych do zapisania"));
+    requireWrittenRecords();
     const QString device = stripSlash(m_device);
     const QString staging = stripSlash(m_staging);
     const QString previous = stripSlash(m_previous);
@@ -305,12 +387,14 @@ void TFMFolderStaging::commit()
 
 void TFMFolderStaging::abort()
 {
-    QDir(m_staging).removeRecursively();
+    if (!m_staging.isEmpty()) // never QDir(""), the working folder
+        QDir(m_staging).removeRecursively();
     m_active = false;
 }
 
 void TFMFolderStaging::requireNoFewerRecords()
 {
+    requireWrittenRecords();
     const qsizetype received = recordFileCount(m_staging);
     const qsizetype archived = recordFileCount(m_device);
     if (received >= archived)

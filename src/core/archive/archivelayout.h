@@ -48,6 +48,12 @@ QString ReportRelativePath(int reportNo, bool internal = false);
 QString CreateDataDir(TLogger *log, const QByteArray &fiscalNo, bool eCopy, bool fiscal, const QString &archiveRoot,
                       const QString &externalTarget = QString());
 
+// A name the archive's own work leaves beside the data while a run goes on: an import lock
+// (".ABC12345678.lock"), a staging or old fiscal-memory set (".ABC12345678.incoming-…",
+// ".ABC12345678.previous"), a file being fetched (".id.txt.part"). Not archived data:
+// listings and the burn pass over them.
+bool IsArchiveWorkName(const QString &fileName);
+
 // Deletes every plain file directly in dir; failures ignored. Not used on archive folders
 // by the download flows (see TFMFolderStaging).
 void ClearFiles(const QString &dir);
@@ -90,10 +96,10 @@ private:
     QString m_staging;
 };
 
-// A fiscal-memory download writes its record set into a staging folder beside the device
-// folder; commit() swaps it in only when the caller says the set is complete. The old set
-// stays whole until then, also when the program stops half-way (begin() repairs an
-// interrupted swap).
+// A fiscal-memory download writes its record set into a staging folder of its own beside the
+// device folder; commit() swaps it in only when the caller says the set is complete. The old
+// set stays whole until then, also when the program stops half-way (begin() repairs an
+// interrupted swap). The caller holds the device folder's import lock (importlock.h).
 class TFMFolderStaging
 {
 public:
@@ -106,15 +112,21 @@ public:
     TFMFolderStaging(const TFMFolderStaging &) = delete;
     TFMFolderStaging &operator=(const TFMFolderStaging &) = delete;
 
-    // Repairs what an interrupted commit() left, then empties and creates the staging
+    // Repairs what an interrupted commit() left and removes the staging folders of runs that
+    // stopped (under the lock no other run writes), then creates this run's own staging
     // folder; returns it with a trailing "/". Raises velmor::Exception when an old set
     // cannot be put back (the download must not go on over it).
     QString begin();
+    // Writes the record file "NNNN.fmr" of the new set; commit() checks it is still there.
+    void saveRecord(int position, const RFMRecord &record);
+    // Copies an archived record file into the new set under its own name, checked the same.
+    void copyRecordFile(const QString &file);
     QString stagingDir() const { return m_staging; }
     QString deviceDir() const { return m_device; }
     // Replaces the device folder's contents by the staged set. Subfolders of the old device
     // folder are carried over. Raises velmor::Exception when the swap fails (the old set is
-    // then back in place).
+    // then back in place) and, with the staged set dropped, when a record file the run wrote
+    // is no longer in the staging folder.
     void commit();
     // Drops the staged set; the device folder is untouched.
     void abort();
@@ -122,17 +134,24 @@ public:
     // its memory only grows, so a staged set with fewer record files than the device folder
     // comes from a faulty device or a transfer that ended early. Drops the staged set and
     // raises velmor::Exception then; the archive stays as it is. (A device out of fiscal mode
-    // may have had its memory cleared; the flows do not ask this of it.)
+    // may have had its memory cleared; the flows do not ask this of it.) Files lost from the
+    // staging folder are reported as such, not as the device's fault.
     void requireNoFewerRecords();
 
 private:
     void repair();
     void restorePrevious();
-    void moveBackCarriedFolders();
+    QStringList leftoverStagingFolders() const;
+    QString makeStagingFolder() const;
+    void moveBackCarriedFolders(const QString &staging);
+    void requireWrittenRecords();
     TRename m_rename;
     QString m_device;   // with trailing "/"
-    QString m_staging;  // with trailing "/"
+    QString m_parent;   // with trailing "/"
+    QString m_name;     // the device folder's name
+    QString m_staging;  // with trailing "/"; set by begin()
     QString m_previous; // the old set during the swap
+    QStringList m_written; // record files this run put into the staging folder
     bool m_active = false;
 };
 

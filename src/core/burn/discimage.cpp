@@ -2,10 +2,14 @@
 
 #include "burnerrors.h"
 
+#include "archive/archivelayout.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include "libraryapi.h"
+
+#include <cstdlib>
 
 namespace velmor::burn {
 
@@ -22,6 +26,16 @@ constexpr int kVolumeIdLength = 32;
     if (text.isEmpty())
         text = QString::fromLocal8Bit(iso_error_to_msg(code));
     throw EDiscServiceError(QStringLiteral("Nie można dodać %1 do obrazu płyty: %2").arg(QDir::toNativeSeparators(path), text));
+}
+
+// The archive's own work beside its data (import locks, staging sets, files being fetched)
+// goes on no disc.
+int skipArchiveWork(IsoImage *, IsoFileSource *file)
+{
+    char *name = iso_file_source_get_name(file);
+    const bool work = name && IsArchiveWorkName(QFile::decodeName(name));
+    std::free(name);
+    return work ? 0 : 1;
 }
 
 } // namespace
@@ -41,6 +55,7 @@ TDiscImage::TDiscImage(const QString &volumeName) : m_library(TDiscLibrary::Acqu
     // Links are written as links: nothing outside the chosen tree gets onto the disc.
     iso_tree_set_follow_symlinks(m_impl->image, 0);
     iso_tree_set_ignore_hidden(m_impl->image, 0);
+    iso_tree_set_report_callback(m_impl->image, skipArchiveWork);
 }
 
 TDiscImage::~TDiscImage()

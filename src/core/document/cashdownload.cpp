@@ -247,6 +247,7 @@ struct TCashDownloadFlow::TFMRun
     bool flag2013 = false;
     QString dir;
     QString stage; // the record set being built
+    TFMFolderStaging *staging = nullptr;
     RFMRecord record;
     bool anyReport = false;
     int firstNo = 0, lastNo = 0;
@@ -337,6 +338,7 @@ void TCashDownloadFlow::OpenDataFromCash(TPrintoutsData &data)
     TRowsGuard rows(data);
     TFMFolderStaging staging(run.dir);
     run.stage = staging.begin();
+    run.staging = &staging;
 
     f.Init();
     if (byNumber)
@@ -371,7 +373,6 @@ void TCashDownloadFlow::readRecords(TFMRun &run)
 
 void TCashDownloadFlow::takeRecord(TFMRun &run, int i)
 {
-    const QString &stage = run.stage;
     TDailyReportFormatter &f = run.f;
     const TCashModelFlags &fl = run.flags;
     const TR5PacketType k = run.kind;
@@ -393,7 +394,7 @@ void TCashDownloadFlow::takeRecord(TFMRun &run, int i)
             r.SaleAfterReset = field(k, i, kbfSaleAfterReset) == "FFFF";
         }
         f.Add(r);
-        SaveFMRecToFile(stage + FMRecordFileName(i + 1), r);
+        run.staging->saveRecord(i + 1, r);
         ++run.resets;
     } else if (kind == "4") {
         r.RecordType = fmrtPTUChange;
@@ -416,7 +417,7 @@ void TCashDownloadFlow::takeRecord(TFMRun &run, int i)
             }
         f.AddTaxChange(r);
         f.Add(r);
-        SaveFMRecToFile(stage + FMRecordFileName(i + 1), r);
+        run.staging->saveRecord(i + 1, r);
     } else if (kind == "5" || kind == "8") {
         const bool change = kind == "5";
         const TR5PacketType l = (run.addTotals || fl.S3 || (!change && fl.Taxi)) ? kptCurrencyChangedEX00
@@ -434,7 +435,7 @@ void TCashDownloadFlow::takeRecord(TFMRun &run, int i)
         }
         r.Currency.Name = field(l, i, kbfName);
         f.Add(r);
-        SaveFMRecToFile(stage + FMRecordFileName(i + 1), r);
+        run.staging->saveRecord(i + 1, r);
     } else if (kind == "9") {
         TR5PacketType l = kptCloseCard;
         r.RecordType = fmrtCloseCard;
@@ -464,7 +465,7 @@ void TCashDownloadFlow::takeRecord(TFMRun &run, int i)
             r.Card.LastReportNo = intOr0(field(l, i, kbfLastReport));
         }
         f.Add(r);
-        SaveFMRecToFile(stage + FMRecordFileName(i + 1), r);
+        run.staging->saveRecord(i + 1, r);
     }
 }
 
@@ -538,7 +539,7 @@ void TCashDownloadFlow::takeDailyReport(TFMRun &run, int i, RFMRecord &r)
     run.resets = 0;
     f.Add(r);
     run.data.AddRow(no, run.dir + QString::asprintf("%4.4d.txt", no), r.Date);
-    SaveFMRecToFile(run.stage + FMRecordFileName(i + 1), r);
+    run.staging->saveRecord(i + 1, r);
 }
 
 // ---------------------------------------------------------------- electronic copy

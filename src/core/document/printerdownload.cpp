@@ -14,9 +14,6 @@
 #include "reports/dailyreportformatter.h"
 #include "reports/deviceoptions.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace velmor {
 
 namespace {
@@ -83,6 +80,14 @@ QString ProgressText(qint64 speed, qint64 total)
         text += QString::number(speed) + QStringLiteral(" B/s");
     else
         text += QString::number(speed / 1024) + QStringLiteral(" kB/s");
+    return text;
+}
+
+QString LinkLostMessage(const QString &reason, const QString &file)
+{
+    QString text = QStringLiteral("Utracono połączenie z urządzeniem: ") + reason;
+    if (!file.isEmpty())
+        text += QStringLiteral(" (plik %1)").arg(file);
     return text;
 }
 
@@ -162,7 +167,6 @@ void TPrinterDownloadFlow::TransferDataFromPrinter(TPrintoutsData &data, bool in
             log->Log(label, text);
     };
     TEndGuard end(data, &m_printer);
-    TConfig &config = data.Config();
 
     note(QStringLiteral("TransferDataFromPrinter"), QStringLiteral("begin"));
     QByteArray uniqueNo;
@@ -181,6 +185,24 @@ void TPrinterDownloadFlow::TransferDataFromPrinter(TPrintoutsData &data, bool in
     if (data.ClearData())
         data.ClearRows();
 
+    m_linkLost.clear();
+    try {
+        transferFiles(data, dir, uniqueNo, internal);
+    } catch (const EKX240CommError &e) {
+        if (m_printer.UserCancel())
+            throw;
+        lostLink(e.message(), QString());
+    }
+    // What arrived whole stays listed; the run itself did not finish.
+    if (!m_linkLost.isEmpty())
+        throw Exception(m_linkLost);
+}
+
+// The files of an electronic-copy download into dir; a lost link ends it early.
+void TPrinterDownloadFlow::transferFiles(TPrintoutsData &data, const QString &dir, QByteArray uniqueNo,
+                                         bool internal)
+{
+    TConfig &config = data.Config();
     const QString version = readVersionText();
     m_printer.ResetCommunication();
 
@@ -198,6 +220,10 @@ void TPrinterDownloadFlow::TransferDataFromPrinter(TPrintoutsData &data, bool in
     }
 
     const bool histLoaded = !internal && fetchIDFiles(data, dir, uniqueNo);
+    // Nothing reconnects a line that broke: every further request would only wait for
+    // its time-outs.
+    if (!m_linkLost.isEmpty())
+        return;
 
     m_printer.SetOnProgressCallback(
         [&data](qint64 total, qint64 speed) { data.UpdateStatus(QString(), ProgressText(speed, total)); });
@@ -211,8 +237,11 @@ void TPrinterDownloadFlow::TransferDataFromPrinter(TPrintoutsData &data, bool in
     if (byDate) {
         int from = 0;
         int to = 0;
-        if (!m_printer.ECopyGetReportRange(data.FromDate, data.ToDate, from, to))
+        if (!m_printer.ECopyGetReportRange(data.FromDate, data.ToDate, from, to)) {
+            if (!m_printer.ECopyFailure().isEmpty())
+                lostLink(m_printer.ECopyFailure(), QString());
             return;
+        }
         first = std::max(from, 1);
         last = kDateRangeLastNo;
     } else {
@@ -228,6 +257,11 @@ void TPrinterDownloadFlow::TransferDataFromPrinter(TPrintoutsData &data, bool in
         data.UpdateStatus(QString(), QStringLiteral("Pobieranie raportu nr ") + QString::number(n));
         QString path;
         if (!m_printer.ECopyGetFileByNo(n, dir, data.IsFiscal(), path, QString::fromLatin1(uniqueNo), internal)) {
+            // A report the printer does not hold is no lost link.
+            if (!m_printer.ECopyFailure().isEmpty()) {
+                lostLink(m_printer.ECopyFailure(), ReportFileName(n, internal));
+                return;
+            }
             // Reports before the first one the printer holds are skipped; after it, a gap
             // is the end of the card.
             if (!anyFile)
@@ -246,6 +280,13 @@ void TPrinterDownloadFlow::TransferDataFromPrinter(TPrintoutsData &data, bool in
     }
 }
 
+// The first lost link of a run is the one reported.
+void TPrinterDownloadFlow::lostLink(const QString &reason, const QString &file)
+{
+    if (m_linkLost.isEmpty())
+        m_linkLost = LinkLostMessage(reason, file);
+}
+
 // The current card limits the range ("id.txt"); the card list comes from "idhist.txt".
 // Returns whether "idhist.txt" loaded.
 bool TPrinterDownloadFlow::fetchIDFiles(TPrintoutsData &data, const QString &dir, const QByteArray &uniqueNo)
@@ -261,6 +302,8 @@ bool TPrinterDownloadFlow::fetchIDFiles(TPrintoutsData &data, const QString &dir
             data.ToNo = std::min(data.ToNo, card->LastReportNo);
         }
     }
+    if (!m_linkLost.isEmpty())
+        return false;
 
     data.UpdateStatus(QLatin1String(IDHistFileName), QStringLiteral("Pobieranie pliku z historią"));
     if (log)
@@ -280,8 +323,11 @@ bool TPrinterDownloadFlow::fetchIDFile(const char *name, const QString &dir, con
 {
     const QString path = dir + QLatin1String(name);
     TStagedFile staged(path);
-    if (!m_printer.ECopyGetFile(name, staged.stagingPath(), QString::fromLatin1(uniqueNo), false))
+    if (!m_printer.ECopyGetFile(name, staged.stagingPath(), QString::fromLatin1(uniqueNo), false)) {
+        if (!m_printer.ECopyFailure().isEmpty())
+            lostLink(m_printer.ECopyFailure(), QLatin1String(name));
         return false;
+    }
     TIDFileReader fetched;
     if (fetched.LoadFromFile(staged.stagingPath(), skipHeader)) {
         if (!staged.commit())
@@ -336,6 +382,7 @@ struct TPrinterDownloadFlow::TFMRun
     QString version;
     QString dir;   // the device folder
     QString stage; // where the new record set is built
+    TFMFolderStaging *staging = nullptr;
     int packetVersion = 0;
     int closingNo = -200; // none
     // "Nowe dane": the archived set up to its last daily report stays; reading resumes
@@ -430,6 +477,7 @@ void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
     // begin() first puts back what an interrupted swap left.
     TFMFolderStaging staging(run.dir);
     run.stage = staging.begin();
+    run.staging = &staging;
     const TFMArchivedSet archived = data.OnlyNew ? FindArchivedFMSet(run.dir) : TFMArchivedSet();
     run.continuing = archived.LastReportNo > 0;
     // A continued set is listed whole from its records.
@@ -437,9 +485,15 @@ void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
         data.ClearRows();
     TAddedRows rows(data);
 
-    setUpFMFormatter(run, fiscal);
-    continueArchivedSet(run, archived);
-    readFMRecords(run);
+    try {
+        setUpFMFormatter(run, fiscal);
+        continueArchivedSet(run, archived);
+        readFMRecords(run);
+    } catch (const EKX240CommError &e) {
+        if (m_printer.UserCancel())
+            throw;
+        throw Exception(LinkLostMessage(e.message()));
+    }
     if (m_cancelled) {
         // Nothing of this download is kept: the old set stays and its rows are not shown.
         staging.abort();
@@ -534,11 +588,7 @@ void TPrinterDownloadFlow::continueArchivedSet(TFMRun &run, const TFMArchivedSet
     if (!run.continuing)
         return;
     for (qsizetype i = 0; i < archived.Files.size(); ++i) {
-        const QString &file = archived.Files.at(i);
-        QFile archivedFile(file);
-        if (!archivedFile.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Nie można skopiować pliku %1").arg(QDir::toNativeSeparators(file)));
-        WriteFileWhole(run.stage + QFileInfo(file).fileName(), archivedFile.readAll());
+        run.staging->copyRecordFile(archived.Files.at(i));
         RFMRecord record = archived.Records.at(i);
         run.record = record;
         if (IsDailyReportType(record.RecordType)) {
@@ -612,7 +662,7 @@ TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeFMRecord(TFMRun &run
     if (IsResetType(type))
         ++run.resets;
     addOtherRecord(run.f, record);
-    SaveFMRecToFile(run.stage + FMRecordFileName(run.positionBase + position), record);
+    run.staging->saveRecord(run.positionBase + position, record);
     return TRecordStep::Next;
 }
 
@@ -633,7 +683,7 @@ TPrinterDownloadFlow::TRecordStep TPrinterDownloadFlow::takeDailyReport(TFMRun &
     record.ResetCount = QByteArray::number(run.resets);
     run.resets = 0;
     addDailyReport(run.f, data, run.dir, record, n, run.closingNo);
-    SaveFMRecToFile(run.stage + FMRecordFileName(run.positionBase + position), record);
+    run.staging->saveRecord(run.positionBase + position, record);
     ++run.newReports;
     return n == data.ToNo ? TRecordStep::Stop : TRecordStep::Next;
 }

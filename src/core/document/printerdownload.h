@@ -6,6 +6,9 @@
 // Archive safety: ID files and "cache.txt" are replaced only by a complete new copy; a
 // fiscal-memory download builds its record set in a staging folder and swaps it in only when
 // the reading ended normally, so a cancel or a lost link leaves the old set as it was.
+//
+// A lost link never passes for the end of the data: an electronic-copy download keeps the
+// files that arrived whole and then fails with LinkLostMessage, as does a fiscal-memory one.
 
 #include "archive/archivelayout.h"
 #include "archive/fmrecord.h"
@@ -21,6 +24,10 @@ class TFPrinter;
 
 // "Przesłano: 2kB , 300 B/s": the status text of the transfer progress.
 QString ProgressText(qint64 speed, qint64 total);
+
+// "Utracono połączenie z urządzeniem: drukarka nie odpowiada (plik 0003.txt)": how a download
+// whose link broke off ends, with the reason and the file it was fetching.
+QString LinkLostMessage(const QString &reason, const QString &file = QString());
 
 class TPrinterDownloadFlow : public IDownloadFlow
 {
@@ -63,6 +70,8 @@ private:
 
     bool readFiscalFlag();
     QString readVersionText();
+    void transferFiles(TPrintoutsData &data, const QString &dir, QByteArray uniqueNo, bool internal);
+    void lostLink(const QString &reason, const QString &file);
     bool fetchIDFiles(TPrintoutsData &data, const QString &dir, const QByteArray &uniqueNo);
     bool fetchIDFile(const char *name, const QString &dir, const QByteArray &uniqueNo, bool skipHeader,
                      TIDFileReader &reader);
@@ -80,6 +89,7 @@ private:
     TFPrinter &m_printer;
     bool m_cancelled = false;
     bool m_declined = false;
+    QString m_linkLost; // the message a download that lost its link ends with
     int m_maxFMRecords = kMaxFMRecords;
 };
 

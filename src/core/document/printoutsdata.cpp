@@ -3,6 +3,7 @@
 #include "archive/archivelayout.h"
 #include "archive/fileheader.h"
 #include "archive/fmrecord.h"
+#include "archive/importlock.h"
 #include "common/atomicfiles.h"
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 
@@ -175,7 +177,41 @@ bool TPrintoutsData::UserCancel()
 
 QString TPrintoutsData::CreateDataDir(const QByteArray &fiscalNo, bool eCopy, bool fiscal)
 {
-    return velmor::CreateDataDir(m_log, fiscalNo, eCopy, fiscal, m_config.GetDataPath(), FExternalData);
+    const QString dir = velmor::CreateDataDir(m_log, fiscalNo, eCopy, fiscal, m_config.GetDataPath(), FExternalData);
+    if (m_lockFolders)
+        lockDeviceFolder(dir);
+    return dir;
+}
+
+void TPrintoutsData::lockDeviceFolder(const QString &dir)
+{
+    const QString path = ImportLockPath(dir);
+    for (const auto &held : m_importLocks)
+        if (held->lockFile() == path)
+            return;
+    auto lock = std::make_unique<TImportLock>(dir);
+    const TImportLock::TResult result = lock->acquire(
+        ImportLockWaitMs(),
+        [this, &lock] {
+            log(QStringLiteral("ImportLock"), lock->lockFile() + QStringLiteral(": ") + lock->holder());
+            UpdateStatus(QString(), QStringLiteral("Trwa inny import do tego urządzenia - oczekiwanie na jego zakończenie"));
+        },
+        [this] { return UserCancel(); });
+    const QString file = QDir::toNativeSeparators(path);
+    switch (result) {
+    case TImportLock::TResult::Taken:
+        m_importLocks.push_back(std::move(lock));
+        return;
+    case TImportLock::TResult::Stopped:
+        throw EAbort(QStringLiteral("Przerwano"));
+    case TImportLock::TResult::Busy:
+        throw Exception(QStringLiteral("Trwa inny import do tego urządzenia (plik blokady %1)").arg(file));
+    case TImportLock::TResult::Failed:
+        if (lock->error() == QLockFile::UnknownError && lock->systemError() != 0)
+            throw FileWriteError(file, FileErrorReason(lock->systemError()));
+        break;
+    }
+    throw Exception(QStringLiteral("Nie można utworzyć pliku blokady %1").arg(file));
 }
 
 // ---------------------------------------------------------------- table
@@ -256,6 +292,9 @@ void TPrintoutsData::OpenData()
     log(QStringLiteral("TQorSBPrinoutsForm"), QStringLiteral("OpenData"));
     {
         FlagGuard loading(FLoading);
+        // The device folders a download writes stay locked until it has ended, however.
+        FlagGuard locking(m_lockFolders);
+        const auto released = qScopeGuard([this] { m_importLocks.clear(); });
         FClearData = true;
 
         FFiscalNo.clear();

@@ -25,11 +25,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmor {
 
 class IDownloadFlow;
 class TConfig;
+class TImportLock;
 class TDailyReportFormatter;
 struct TReportFileHeader;
 
@@ -98,7 +100,10 @@ public:
     // of a file that reads whole (an empty or cut file does not count). Deletes nothing.
     int AddExistingFiles(int fromNo, int toNo, const QByteArray &uniqueNo);
     void SetNewRangeOnly();
-    // The archive device folder (with a trailing "/"), created when missing.
+    // The archive device folder (with a trailing "/"), created when missing. While OpenData
+    // runs, the folder's import lock is taken too and held until OpenData ends: another run
+    // into the folder is waited for (ImportLockWaitMs, with a status line), then the run
+    // ends with "Trwa inny import do tego urządzenia".
     QString CreateDataDir(const QByteArray &fiscalNo, bool eCopy, bool fiscal);
     // True when the operator asked to stop (the cancel token is set) and confirms it.
     bool UserCancel();
@@ -203,6 +208,7 @@ private:
     void extractDataFromFilesImpl();
     void openDataFromFMFilesImpl();
     void log(const QString &label, const QString &text);
+    void lockDeviceFolder(const QString &dir);
 
     TConfig &m_config;
     IOperatorPrompt &m_prompt;
@@ -238,6 +244,8 @@ private:
     QString m_rangeReportText;
     int m_viewType = 0;
     bool m_rangeReportPageVisible = false;
+    bool m_lockFolders = false; // OpenData runs: device folders it creates are locked
+    std::vector<std::unique_ptr<TImportLock>> m_importLocks;
 };
 
 } // namespace velmor

@@ -72,6 +72,7 @@ struct TTaxiDownloadFlow::TTaxiRun
     int version = 0; // the daily-report layout
     QString dir;     // the device folder
     QString stage;   // where the new set is built
+    TFMFolderStaging *staging = nullptr;
     QByteArray nip;
     TFiscalInfo info;
     // One record decoded into again and again: a kind fills only its own fields.
@@ -126,6 +127,7 @@ void TTaxiDownloadFlow::OpenDataFromTaxiDevice(TPrintoutsData &data)
     // The new set is built beside the device folder and replaces it only when whole.
     TFMFolderStaging staging(run.dir);
     run.stage = staging.begin();
+    run.staging = &staging;
     readOwnerFacts(run);
     requestRecords(run);
     if (recordsFollow(run))
@@ -227,7 +229,7 @@ TTaxiDownloadFlow::TStep TTaxiDownloadFlow::takeRecord(TTaxiRun &run)
 
 void TTaxiDownloadFlow::saveRecord(TTaxiRun &run, const RFMRecord &record)
 {
-    SaveFMRecToFile(run.stage + FMRecordFileName(run.fileNo), record);
+    run.staging->saveRecord(run.fileNo, record);
     ++run.fileNo;
 }
 

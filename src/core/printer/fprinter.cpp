@@ -640,6 +640,7 @@ bool TFPrinter::ReadTimeOut(QByteArray &sbuff, int len, int timeOut)
         m_onErrorAttached = true;
     };
     bool result = false;
+    m_readBroken = false;
     try {
         Read(sbuff, len, false, false);
         result = !m_readFailed;
@@ -648,6 +649,7 @@ bool TFPrinter::ReadTimeOut(QByteArray &sbuff, int len, int timeOut)
             restore();
             throw;
         }
+        m_readBroken = true;
     }
     restore();
     return result;

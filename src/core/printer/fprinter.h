@@ -219,6 +219,10 @@ public:
     bool ECopyGetReportRange(TDateTime aFromDate, TDateTime aToDate, int &aFromNo, int &aToNo);
     bool ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, const TOnFileDownloaded &onFileDownloaded,
                        bool aOneFileMode, const QString &aUniqueID, bool aReadCache);
+    // Why the last transfer (or report-range query) gave no result: empty when the printer
+    // answered that it holds nothing of the kind, else the reason the link failed (the
+    // printer went silent, sent only damaged replies, or the line itself broke).
+    QString ECopyFailure() const { return m_ecopyFailure; }
     void ECopyRead(int requestCode, int source, const QByteArray &location, const QByteArray &from,
                    const QByteArray &to, int encoding, bool cache);
     void SetOnProgressCallback(TOnProgress callback) { FOnProgressCallback = std::move(callback); }
@@ -249,6 +253,11 @@ public:
     static constexpr int MaxRepeatRequests = 3;
     // Blocks given up one after another without a single good reply: the device is gone.
     static constexpr int MaxBlocksGivenUp = 4;
+    // The reasons ECopyFailure() gives.
+    static QString SilentPrinterText() { return QStringLiteral("drukarka nie odpowiada"); }
+    static QString BrokenLinkText() { return QStringLiteral("połączenie zostało zerwane"); }
+    static QString DamagedRepliesText() { return QStringLiteral("drukarka przesyła uszkodzone odpowiedzi"); }
+    static QString IncompleteFileText() { return QStringLiteral("plik nie został przesłany w całości"); }
 
 private:
     struct Connection
@@ -290,6 +299,7 @@ private:
     bool m_onErrorAttached = true;
     int m_readLimit = -1;        // ReadTimeOut's limit while it runs, else -1
     bool m_readFailed = false;   // the last Read delivered no complete reply
+    bool m_readBroken = false;   // the last ReadTimeOut ended by a failure of the link itself
     bool m_macedonian = false;
 
     QString FPortName, FPC2PortName;
@@ -314,6 +324,7 @@ private:
 
     QByteArray FLastFileData;
     bool m_fileDelivered = false;
+    QString m_ecopyFailure;
     qint64 FDataTransfered = 0;
     qint64 FTransferSpeed = 0;
     QElapsedTimer FStartTime;

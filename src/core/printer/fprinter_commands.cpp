@@ -191,9 +191,10 @@ void TFPrinter::FMReadRecord(RFMRecord &record, bool newMacedonianVersion, bool 
     Write(FMReadRecordCommand(newMacedonianVersion, readAgain), wmFrame);
     QByteArray reply = QByteArrayLiteral("\\");
     Read(reply, 512, true, false);
-    // A silent or cut-off link is a communication failure, not a record with bad fields.
+    // A silent or cut-off link is a communication failure, not a record with bad fields (and
+    // no box has shown it yet).
     if (m_readFailed)
-        throw printer::ECommError(QStringLiteral("Przekroczony został limit czasu oczekiwania na odpowiedź..."));
+        throw EKX240CommError(SilentPrinterText());
     const TFMRecordDecode d =
         DecodeFMRecordReply(reply, record, m_macedonian, FProtocolVersion == TProtocolVersion::prTALVERO_TAXI);
     FFMEOF = record.RecordType == fmrtEndOfData;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -22,6 +23,9 @@ void TFPrinter::ECopyRead(int requestCode, int source, const QByteArray &locatio
     r.from = from;
     r.to = to;
     r.encoding = encoding;
+    // A failed send shows no box of its own: the transfer that cannot go on says why, once.
+    const auto reattach = qScopeGuard([this, attached = m_onErrorAttached] { m_onErrorAttached = attached; });
+    m_onErrorAttached = false;
     try {
         Write(BuildECopyRequest(r), wmCheckSum | wmFrame);
     } catch (const Exception &) {
@@ -37,6 +41,7 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
     const QByteArray location = aUniqueID.toLatin1();
     QList<QByteArray> blocks; // an empty item is a block still missing
     bool result = false;
+    m_ecopyFailure.clear();
     try {
         ECopyRead(epStart, source, location, aFrom, aTo, 1, aReadCache);
         int failures = 0;
@@ -48,6 +53,7 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
         int blocksWithData = 0;
         int blocksReceived = 0;
         qint64 fileSize = 0;
+        QString lastFailure;
         const auto requestEncoding = [&] { return aReadCache ? encoding : 1; };
         const auto tooLarge = [this](const QString &message) {
             m_log.Log(QStringLiteral("ECopyGetFiles"), message);
@@ -59,6 +65,9 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
             const bool ok = ReadTimeOut(reply, 81920, m_config.Timeout);
             if (!ok || reply.isEmpty() || !CheckPacketCRC(reply)) {
                 ++failures;
+                lastFailure = ok && !reply.isEmpty() ? DamagedRepliesText()
+                              : m_readBroken          ? BrokenLinkText()
+                                                      : SilentPrinterText();
                 if (failures <= MaxRepeatRequests) {
                     ECopyRead(epRepeat, source, QByteArray(), QByteArray(), QByteArray(), requestEncoding(), aReadCache);
                     continue;
@@ -77,6 +86,7 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
                 // many failures in a row as the first pass allows for one block; and a first
                 // pass that loses block after block is talking to a dead device. Either way
                 // the engine must not wait for ever.
+                m_ecopyFailure = lastFailure;
                 return false;
             }
 
@@ -110,8 +120,10 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
                     ECopyRead(epStart, source, location, aFrom, aTo, 2, aReadCache);
                     continue;
                 }
-                if (secondPass && std::any_of(blocks.cbegin(), blocks.cend(), [](const QByteArray &b) { return b.isEmpty(); }))
+                if (secondPass && std::any_of(blocks.cbegin(), blocks.cend(), [](const QByteArray &b) { return b.isEmpty(); })) {
+                    m_ecopyFailure = IncompleteFileText();
                     return false;
+                }
                 if (onFileDownloaded) {
                     QByteArray file;
                     qsizetype total = 0;
@@ -145,9 +157,10 @@ bool TFPrinter::ECopyGetFiles(const QByteArray &aFrom, const QByteArray &aTo, co
         }
     } catch (const ETransferLimit &) {
         throw;
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
         if (FUserCancel)
             throw;
+        m_ecopyFailure = e.message();
         return false;
     }
 }
@@ -213,6 +226,7 @@ bool TFPrinter::ECopyGetReportRange(TDateTime aFromDate, TDateTime aToDate, int 
 {
     aFromNo = 0;
     aToNo = 0;
+    m_ecopyFailure.clear();
     SetErrorMode(1);
     const QDateTime from = aFromDate.toQDateTime();
     const QDateTime to = aToDate.toQDateTime();
@@ -247,8 +261,10 @@ bool TFPrinter::ECopyGetReportRange(TDateTime aFromDate, TDateTime aToDate, int 
     ECopyRead(epStart, epsReportRange, QByteArray(), dmy(from), dmy(to), 1, false);
     QByteArray reply;
     Read(reply, 1, true, false);
-    if (!ReadTimeOut(reply, 40960, m_config.Timeout))
+    if (!ReadTimeOut(reply, 40960, m_config.Timeout)) {
+        m_ecopyFailure = SilentPrinterText();
         return false;
+    }
     aFromNo = ParseReportRangeReply(reply);
     return aFromNo != -1;
 }

@@ -91,6 +91,10 @@ bool PrinterDevice::countExchange(const QByteArray &what)
 {
     ++m_exchanges;
     log(QStringLiteral("<- %1").arg(PrintableBytes(what)));
+    if (m_switchedOff) {
+        log(QStringLiteral("fault: switched off, no answer"));
+        return false;
+    }
     const int limit = m_opt.faults.silentAfter;
     if (limit >= 0 && m_exchanges > quint64(limit)) {
         log(QStringLiteral("fault: silent after %1 exchanges, no answer").arg(limit));
@@ -555,6 +559,11 @@ std::vector<PrinterDevice::Action> PrinterDevice::sendBlock()
         Action drop;
         drop.drop = true;
         return {drop};
+    }
+    if (target && faults.silentAtBlock == blockNo) {
+        m_switchedOff = true;
+        log(QStringLiteral("fault: switched off before block %1 of %2").arg(blockNo).arg(QString::fromLatin1(f.name)));
+        return {};
     }
     if (target && faults.missingBlock == blockNo && t.encoding == 1 && !m_missingDone
         && (m_missingTransfer == 0 || m_missingTransfer == t.id)) {

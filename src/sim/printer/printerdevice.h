@@ -25,6 +25,7 @@ struct PrinterFaults
     int missingBlock = 0;     // this block never arrives intact in the first pass
     int silentAfter = -1;     // after this many exchanges the device answers nothing
     int dropAtBlock = 0;      // the connection is dropped instead of sending this block (once)
+    int silentAtBlock = 0;    // the device is switched off instead of sending this block: no answer ever after
     int badRecordCheck = 0;   // the record at this position (from 1) carries a wrong check byte
     QByteArray faultFile;
     bool foreignPackets = false; // K17: a packet of another channel before every reply
@@ -140,6 +141,7 @@ private:
     int m_missingTransfer = 0;
     bool m_missingDone = false;
     bool m_dropDone = false;
+    bool m_switchedOff = false;
 };
 
 // Bytes as a log line: printable ASCII as is, the rest as <XX>.

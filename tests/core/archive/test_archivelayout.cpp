@@ -257,7 +257,8 @@ TEST(ArchiveLayout, FailedSwapPutsTheOldSetBack)
         touch(dev + QStringLiteral("keep/sub.txt"), "sub");
         // Only the folder itself: subfolders carried in and out of it still move.
         const auto rename = [failing](const QString &from, const QString &to) {
-            if (to.endsWith(QLatin1String(failing)) || from.endsWith(QLatin1String(failing)))
+            if (QFileInfo(to).fileName().contains(QLatin1String(failing)) ||
+                QFileInfo(from).fileName().contains(QLatin1String(failing)))
                 return false;
             return QDir().rename(from, to);
         };

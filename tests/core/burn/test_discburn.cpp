@@ -107,12 +107,21 @@ TEST_F(DiscBurnTest, OneDeviceBurntToAnImageFileReadsBackIdentical)
 
 TEST_F(DiscBurnTest, AllDevicesBecomeTopDirectoriesOfTheDisc)
 {
+    const QMap<QString, QByteArray> archived = treeOf(staging);
+    // What runs going on leave beside the data: an import's lock, a file being fetched, a
+    // staging set; the disc holds none of it. Other hidden files are data like any other.
+    writeFile(staging + "/.ABC12345678.lock", "4242\nvelmor-cli\nhost\n");
+    writeFile(staging + "/ABC12345678/.id.txt.part", "half");
+    writeFile(staging + "/.XYZ1234567890.incoming-4242-1a/0001.fmr", "record");
+    writeFile(staging + "/ABC12345678/.notatka", "kept");
     const QString iso = dir.filePath(QStringLiteral("all.iso"));
     RunDiscBurn({staging, QString(), QString(), iso, false}, {});
     const QString out = extractIso(iso, dir.filePath(QStringLiteral("out")));
-    EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"ABC12345678", "XYZ1234567890"}));
-    EXPECT_EQ(treeOf(out), treeOf(staging));
+    QMap<QString, QByteArray> expected = archived;
+    expected.insert(QStringLiteral("ABC12345678/.notatka"), "kept");
+    EXPECT_EQ(treeOf(out), expected);
     EXPECT_EQ(volumeIdOf(iso), QStringLiteral("Wszystkie"));
 }
 

@@ -129,8 +129,9 @@ TEST(StagingFolder, DeviceFoldersOfElevenOrThirteenCharacters)
     const QString staging = StagingFolder(dir.path());
     EXPECT_EQ(staging, dir.path() + "/CDData/");
     EXPECT_TRUE(ListStagingDevices(staging).isEmpty()); // missing folder
+    // A staging set of an import (".NAME.incoming-…") is no device of its own either.
     for (const char *name : {"ZZZ1234567890", "ABC12345678", "-BC12345678", "ABC1234567", "ABC123456789",
-                             "ABC12345678901", "AB"})
+                             "ABC12345678901", "AB", ".ABC1234567", ".ABC12345678.incoming-7-1"})
         QDir().mkpath(staging + name);
     QFile file(staging + "DEF12345678"); // a file of the right length is no device folder
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -414,6 +414,64 @@ TEST_F(PrinterDownloadTest, MissingReportsSkippedBeforeTheFirstAndEndTheRunAfter
     EXPECT_EQ(readAll(eCopyDir() + QStringLiteral("id.txt")), QByteArray("old id file"));
 }
 
+// A line that breaks or a printer that falls silent is no end of the data: the reports that
+// arrived whole stay archived and listed, and the run fails with the reason.
+TEST_F(PrinterDownloadTest, LostLinkFailsTheElectronicCopyAndKeepsWhatArrivedWhole)
+{
+    struct Case
+    {
+        const char *what;
+        bool pty;
+        const char *file;     // the fault hits this file
+        bool switchedOff;     // else the line drops
+        QList<int> rows;      // archived and listed
+        const char *reason;
+    } cases[] = {
+        {"line dropped during idhist.txt", false, "idhist.txt", false, {}, "połączenie zostało zerwane"},
+        {"line dropped during a report", true, "0005.txt", false, {1, 2, 3, 4}, "połączenie zostało zerwane"},
+        {"switched off during a report", false, "0003.txt", true, {1, 2}, "drukarka nie odpowiada"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        QDir(config.GetDataPath()).removeRecursively();
+        generate(smallDevice(6));
+        faults = PrinterFaults();
+        faults.faultFile = c.file;
+        (c.switchedOff ? faults.silentAtBlock : faults.dropAtBlock) = 1;
+        prompt.clear();
+        start(c.pty);
+        auto data = newData();
+        data->OnUpdateStatus = [this](const QString &, const QString &text, int) {
+            statuses << text;
+            // From the fault on, the printer never answers: short waits keep the test short.
+            if (text == QStringLiteral("Pobieranie raportu nr 3")) {
+                TFPrinterConfig shorter = printer->Config();
+                shorter.Timeout = 200;
+                printer->SetConfig(shorter);
+            }
+        };
+        EXPECT_EQ(runFailing(*data, choices(TImportData::ECopy)),
+                  QStringLiteral("Utracono połączenie z urządzeniem: %1 (plik %2)")
+                      .arg(QString::fromUtf8(c.reason), QLatin1String(c.file)));
+        EXPECT_EQ(rowNumbers(*data), c.rows);
+        QStringList archived;
+        for (const QString &name : snapshot(eCopyDir()).keys())
+            if (name.startsWith(QLatin1String("0001/")))
+                archived << name;
+        QStringList expected;
+        for (int n : c.rows)
+            expected << QStringLiteral("0001/") + ReportFileName(n);
+        EXPECT_EQ(archived, expected);
+        for (int n : c.rows)
+            EXPECT_EQ(readAll(eCopyDir() + ReportRelativePath(n)), readAll(deviceDir + QStringLiteral("/ecopy/") +
+                                                                          ReportRelativePath(n)));
+        // The run's message says it all: no box per request sent into the broken line.
+        EXPECT_EQ(prompt.texts(), QStringList()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(statuses.last(), QStringLiteral("Koniec"));
+    }
+}
+
 TEST_F(PrinterDownloadTest, ShortUniqueNumberModelAsksUnderTheShortNumber)
 {
     GeneratorOptions o = smallDevice(4);
@@ -706,7 +764,7 @@ TEST_F(PrinterDownloadTest, InterruptedSwapIsPutBackByTheNextFiscalMemoryDownloa
     auto data = newData();
     // The silence falls inside the record loop: a time-out, not a record with unreadable fields.
     EXPECT_EQ(runFailing(*data, choices(TImportData::FiscalMemory)),
-              QStringLiteral("Przekroczony został limit czasu oczekiwania na odpowiedź..."));
+              QStringLiteral("Utracono połączenie z urządzeniem: drukarka nie odpowiada"));
     EXPECT_EQ(data->RowCount(), 0);
     EXPECT_EQ(snapshot(fmDir()), archived);
     EXPECT_EQ(QDir(fm).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -3,10 +3,12 @@
 
 #include "archive/archivelayout.h"
 #include "archive/fmrecord.h"
+#include "archive/importlock.h"
 #include "common/errors.h"
 #include "common/pathutils.h"
 #include "document/downloadflow.h"
 #include "document/printoutsdata.h"
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +314,54 @@ TEST_F(DataSetTest, DeviceSourcesWithoutAFlowAreNotYetAvailable)
         EXPECT_THROW(data.OpenData(), Exception) << s;
         EXPECT_FALSE(data.Loading());
     }
+}
+
+// Whatever the flow (printer, cash register, taximeter), the device folders it creates are
+// its own until OpenData ends, also by an error; another run waits, then gives up.
+TEST_F(DataSetTest, DeviceFoldersOfADownloadAreLockedUntilItEnds)
+{
+    FakeFlow flow;
+    flow.sources = {CDCardCashTransmission, CashFiscalMemory, CorvaTaxiTransmission};
+    data.AddDownloadFlow(&flow);
+    const auto heldElsewhere = [](const QString &dir) {
+        TImportLock other(dir);
+        return other.acquire(0, {}, {}) == TImportLock::TResult::Busy;
+    };
+    QStringList dirs;
+    QList<bool> held;
+    flow.download = [&](TPrintoutsData &d) {
+        dirs = {d.CreateDataDir("ABC12345678", true, true), d.CreateDataDir("ABC12345678", false, true),
+                d.CreateDataDir("ABC12345678", false, true)};
+        for (const QString &dir : dirs)
+            held << heldElsewhere(dir);
+        throw Exception(QStringLiteral("przerwane"));
+    };
+    data.FSourceIndex = CDCardCashTransmission;
+    EXPECT_THROW(data.OpenData(), Exception);
+    EXPECT_EQ(held, (QList<bool>{true, true, true}));
+    for (const QString &dir : dirs)
+        EXPECT_FALSE(heldElsewhere(dir)) << dir.toStdString();
+    EXPECT_EQ(QDir(archive.config.GetDataPath() + QStringLiteral("CDData")).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
+    // Outside OpenData (a card chosen in the window) nothing is locked.
+    data.CreateDataDir("ABC12345678", true, true);
+    EXPECT_FALSE(heldElsewhere(dirs.first()));
+
+    // Another run holds the fiscal-memory folder: this one waits its time, then ends.
+    test::ScopedEnv wait("VELMOR_LOCK_WAIT", "0");
+    TImportLock other(dirs.at(1));
+    ASSERT_EQ(other.acquire(0, {}, {}), TImportLock::TResult::Taken);
+    flow.download = [](TPrintoutsData &d) { d.CreateDataDir("ABC12345678", false, true); };
+    statuses.clear();
+    data.FSourceIndex = CashFiscalMemory;
+    try {
+        data.OpenData();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Trwa inny import do tego urządzenia (plik blokady %1)")
+                                   .arg(QDir::toNativeSeparators(ImportLockPath(dirs.at(1)))));
+    }
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Trwa inny import do tego urządzenia - oczekiwanie na jego zakończenie")));
 }
 
 TEST_F(DataSetTest, ChoosingACardListsOnlyItsArchivedReports)
