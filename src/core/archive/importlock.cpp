@@ -1,5 +1,7 @@
 #include "archive/importlock.h"
 
+#include <cerrno>
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
