@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -399,10 +400,13 @@ TEST_F(MainFormTest, CommandErrorsAreShownAndTheWindowStays)
     EXPECT_TRUE(form->isVisible());
 }
 
-TEST_F(MainFormTest, AboutBoxHeader)
+TEST_F(MainFormTest, AboutBoxHeaderAndLicence)
 {
     create();
     EXPECT_EQ(form->aboutForm()->headerText(), QStringLiteral("TALVERO SA Velmor 2.6.1"));
+    const auto *licence = form->aboutForm()->findChild<QLabel *>(QStringLiteral("LicenseLB"));
+    ASSERT_TRUE(licence);
+    EXPECT_TRUE(licence->text().contains(QStringLiteral("GNU GPL) w wersji 3<br>albo, według uznania, dowolnej późniejszej")));
 }
 
 TEST_F(MainFormTest, PlacementOfMainWindowAndTextViewSurvivesRestart)
