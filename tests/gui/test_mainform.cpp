@@ -5,6 +5,7 @@
 #include "demo.h"
 #include "helpviewer.h"
 #include "mainform.h"
+#include "startfiles.h"
 #include "textviewform.h"
 
 #include "common/errors.h"
@@ -314,6 +315,41 @@ TEST_F(MainFormTest, HelpFollowsTheActiveChildAndIsSilentWhileHidden)
     trigger("acHideForm");
     trigger("acContextHelp");
     EXPECT_FALSE(form->helpViewer()->isVisible());
+}
+
+TEST_F(MainFormTest, FilesFromOutsideBringTheWindowBackAndOpenEachDespiteAFailure)
+{
+    QStringList opened;
+    TQorSBMainForm::THooks hooks;
+    hooks.openFile[TOpenKind::okPrintPreview] = [](QWidget *, const QString &) -> QWidget * {
+        throw velmor::Exception(QStringLiteral("Błędny format pliku"));
+    };
+    hooks.openFile[TOpenKind::okECBFile] = [&opened](QWidget *, const QString &file) -> QWidget * {
+        opened << file;
+        return new QWidget;
+    };
+    create(hooks);
+    form->setTrayAvailable(true);
+    trigger("acHideForm");
+
+    form->OpenFromOutside({QStringLiteral("/x/zły.fp3"), QStringLiteral("/x/karta.ecb")});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isHiddenToTray());
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Błędny format pliku"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/x/karta.ecb")});
+    EXPECT_EQ(childCount(), 1);
+}
+
+TEST(StartFiles, FileArgumentsSkipTheOptionsAndBecomeAbsolute)
+{
+    QStringList files;
+    QString unknown;
+    ASSERT_TRUE(FileArguments({"velmor", "a.fp3", "--demo-seconds", "3", "/x/b.fmr", "--", "--c.ecb"}, files, unknown));
+    EXPECT_EQ(files, (QStringList{QDir::current().absoluteFilePath("a.fp3"), "/x/b.fmr",
+                                  QDir::current().absoluteFilePath("--c.ecb")}));
+    EXPECT_FALSE(FileArguments({"velmor", "a.fp3", "--bogus"}, files, unknown));
+    EXPECT_EQ(unknown, QStringLiteral("--bogus"));
 }
 
 TEST_F(MainFormTest, HideToTrayAndRestore)
