@@ -16,7 +16,7 @@
 
 #include "common/demosimulator.h"
 #include "common/logger.h"
-#include "common/singleinstance.h"
+#include "transport/singleinstance.h"
 #include "config/config.h"
 #include "config/programversion.h"
 #include "document/cashconnection.h"

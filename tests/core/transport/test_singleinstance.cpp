@@ -1,6 +1,6 @@
 // The hand-over between two starts of the window program, within one process: the later
 // start runs on a thread of its own, as it would in a process of its own.
-#include "common/singleinstance.h"
+#include "transport/singleinstance.h"
 
 #include "waiting.h"
 

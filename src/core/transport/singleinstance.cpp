@@ -87,8 +87,10 @@ TSingleInstance::TRole TSingleInstance::Start(const QStringList &files, QString 
     case THandOver::NoServer:
         break;
     }
+    // No access options: with them Qt renames its socket over any file of the name, which
+    // would take the name from a program that is running. The runtime folder is the user's
+    // alone anyway.
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnections);
     if (m_server->listen(m_name))
         return TRole::Primary;
