@@ -45,6 +45,7 @@ protected:
         p->setWorkingDirectory(work.path());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(program(), args);
+        EXPECT_TRUE(p->waitForStarted(kStartMs));
         return p;
     }
 
@@ -65,6 +66,9 @@ protected:
         return QStringLiteral("  podokno: velmor::gui::TQorSBTextViewForm \"%1\"")
             .arg(work.filePath(QStringLiteral("raport dzienny.txt")));
     }
+
+    // Still running, not ended since it started.
+    static bool running(QProcess &p) { return !p.waitForFinished(0) && p.state() == QProcess::Running; }
 
     static void stop(QProcess &p)
     {
@@ -92,7 +96,7 @@ TEST_F(WindowProgramTest, LaterStartHandsItsFileToTheRunningProgramAndEnds)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(waitForListing(QStringLiteral("first.txt"), textViewLine())) << qPrintable(listing("first.txt"));
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("second.txt")))) << "the later start opened a window";
-    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(running(*first));
     stop(*first);
 }
 
@@ -105,6 +109,11 @@ TEST_F(WindowProgramTest, SocketOfACrashedProgramIsTakenOver)
 
     const std::unique_ptr<QProcess> next = start(QStringLiteral("next.txt"), {QStringLiteral("raport dzienny.txt")});
     EXPECT_TRUE(waitForListing(QStringLiteral("next.txt"), textViewLine())) << qPrintable(listing("next.txt"));
-    EXPECT_EQ(next->state(), QProcess::Running);
+    EXPECT_TRUE(running(*next));
+    // The socket is the new program's now: a start after it hands over to it.
+    const std::unique_ptr<QProcess> third = start(QStringLiteral("third.txt"), {});
+    ASSERT_TRUE(third->waitForFinished(kStartMs));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("third.txt")))) << "the third start opened a window";
     stop(*next);
 }
