@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace velmor;
@@ -108,17 +109,17 @@ int main(int argc, char **argv)
     }
     // One window program per user: a later start hands its files to the running one and
     // ends. The demonstration and the pictures run beside it with folders of their own.
-    TSingleInstance instance;
-    QStringList received = files;
+    std::optional<TSingleInstance> instance;
+    QStringList received = files; // opened once the main window is up
     std::function<void(const QStringList &)> openFiles = [&received](const QStringList &more) { received += more; };
     if (demoFolder.isEmpty() && shotsDir.isEmpty() && demoSeconds < 0) {
         QString error;
-        const TSingleInstance::TRole role = instance.Start(files, &error);
+        const TSingleInstance::TRole role = instance.emplace().Start(files, &error);
         if (role == TSingleInstance::TRole::HandedOver)
             return 0;
         if (role == TSingleInstance::TRole::Alone)
             std::fprintf(stderr, "velmor: %s\n", error.toUtf8().constData());
-        QObject::connect(&instance, &TSingleInstance::filesReceived, &app,
+        QObject::connect(&*instance, &TSingleInstance::filesReceived, &app,
                          [&openFiles](const QStringList &more) { openFiles(more); });
     }
 
