@@ -110,50 +110,72 @@ QStringList Words(const QString &text)
     return words;
 }
 
+// A usage word without the brackets around it and a trailing "...".
+struct TWord
+{
+    QString text;
+    bool opens = false;  // began a bracket: not the value of the option before it
+    bool closes = false; // ended one: an option here takes no value after it
+};
+
+TWord Stripped(QString word)
+{
+    TWord w;
+    w.opens = word.startsWith(QLatin1Char('[')) || word.startsWith(QLatin1Char('('));
+    while (word.startsWith(QLatin1Char('[')) || word.startsWith(QLatin1Char('(')))
+        word.remove(0, 1);
+    for (;;) {
+        if (word.endsWith(QLatin1String("..."))) {
+            word.chop(3);
+        } else if (word.endsWith(QLatin1Char(']')) || word.endsWith(QLatin1Char(')'))) {
+            word.chop(1);
+            w.closes = true;
+        } else {
+            break;
+        }
+    }
+    w.text = word;
+    return w;
+}
+
+void ParseUsage(const QString &text, const QString &command, const QMap<QString, QString> &parts, TEntry &entry);
+
+// One word that is no option's value: "--flag", "--yes|--no", "URZĄDZENIE|--all", a named
+// part, an argument placeholder. Returns the option whose value may follow.
+QString ParseWord(const TWord &word, const QString &command, const QMap<QString, QString> &parts, TEntry &entry)
+{
+    const QStringList alternatives = word.text.split(QLatin1Char('|'));
+    QString valueOf;
+    for (const QString &alt : alternatives) {
+        if (alt.startsWith(QLatin1String("--"))) {
+            entry.addOption(alt, QStringLiteral("-"));
+            if (alternatives.size() == 1 && !word.closes)
+                valueOf = alt;
+        } else if (parts.contains(alt) && alt != command) {
+            ParseUsage(parts.value(alt), command, parts, entry);
+        } else if (IsUpperPlaceholder(alt)) {
+            entry.addArgument(KindOf(alt));
+        }
+    }
+    return valueOf;
+}
+
 // Reads a usage text ("report FMDIR [--numbers A-B | ...] [--summary]") into the entry.
 // A word right after an option, in the same brackets, is its value.
 void ParseUsage(const QString &text, const QString &command, const QMap<QString, QString> &parts, TEntry &entry)
 {
-    QString pendingName; // the option whose value may follow
-    for (QString word : Words(text)) {
-        const bool opens = word.startsWith(QLatin1Char('[')) || word.startsWith(QLatin1Char('('));
-        while (word.startsWith(QLatin1Char('[')) || word.startsWith(QLatin1Char('(')))
-            word.remove(0, 1);
-        bool closes = false;
-        for (;;) {
-            if (word.endsWith(QLatin1String("..."))) {
-                word.chop(3);
-            } else if (word.endsWith(QLatin1Char(']')) || word.endsWith(QLatin1Char(')'))) {
-                word.chop(1);
-                closes = true;
-            } else {
-                break;
-            }
-        }
-        if (word.isEmpty() || word == QLatin1String("|") || opens) {
-            pendingName.clear();
-            if (word.isEmpty() || word == QLatin1String("|"))
-                continue;
-        }
-        if (!pendingName.isEmpty() && !word.startsWith(QLatin1Char('-'))) {
-            entry.addOption(pendingName, KindOf(word));
-            pendingName.clear();
+    QString valueOf; // the option whose value may follow
+    for (const QString &raw : Words(text)) {
+        const TWord word = Stripped(raw);
+        if (word.text.isEmpty() || word.text == QLatin1String("|") || word.opens)
+            valueOf.clear();
+        if (word.text.isEmpty() || word.text == QLatin1String("|"))
             continue;
-        }
-        pendingName.clear();
-        const QStringList alternatives = word.split(QLatin1Char('|'));
-        for (const QString &alt : alternatives) {
-            if (alt.startsWith(QLatin1String("--"))) {
-                entry.addOption(alt, QStringLiteral("-"));
-                if (alternatives.size() == 1 && !closes)
-                    pendingName = alt;
-            } else if (alt == command) {
-                continue; // "| burn --list-drives": the command named again
-            } else if (parts.contains(alt)) {
-                ParseUsage(parts.value(alt), command, parts, entry);
-            } else if (IsUpperPlaceholder(alt)) {
-                entry.addArgument(KindOf(alt));
-            }
+        if (!valueOf.isEmpty() && !word.text.startsWith(QLatin1Char('-'))) {
+            entry.addOption(valueOf, KindOf(word.text));
+            valueOf.clear();
+        } else {
+            valueOf = ParseWord(word, command, parts, entry);
         }
     }
 }
@@ -195,17 +217,16 @@ struct TTable
     }
 };
 
-TTable ReadHelp(const QString &program)
+// "PROGRAM --help": the options before the command into the table; the named parts and
+// each command's usage line.
+void ReadProgramHelp(const QString &program, TTable &table, QMap<QString, QString> &parts,
+                     QList<QPair<QString, QString>> &usages)
 {
-    TTable table;
+    static const QRegularExpression part(QStringLiteral("^  ([a-z]+): (.*)$"));
+    static const QRegularExpression command(QStringLiteral("^  ([a-z][a-z0-9-]*)(?: (.*))?$"));
     const QString name = QFileInfo(program).fileName();
-    const QStringList lines = Run(program, {QStringLiteral("--help")}).split(QLatin1Char('\n'));
-    QMap<QString, QString> parts;
-    QList<QPair<QString, QString>> usages; // command, usage line
     bool inList = false;
-    for (const QString &line : lines) {
-        static const QRegularExpression part(QStringLiteral("^  ([a-z]+): (.*)$"));
-        static const QRegularExpression command(QStringLiteral("^  ([a-z][a-z0-9-]*)(?: (.*))?$"));
+    for (const QString &line : Run(program, {QStringLiteral("--help")}).split(QLatin1Char('\n'))) {
         if (!inList) {
             inList = line.endsWith(QLatin1Char(':'));
             if (!inList)
@@ -217,30 +238,45 @@ TTable ReadHelp(const QString &program)
         }
     }
     table.global.addOption(QStringLiteral("--help"), QStringLiteral("-"));
-    for (const auto &[command, usage] : usages) {
-        QStringList key{command};
-        QStringList words = Words(usage);
-        // "make-data --device taxi ..." where "make-data" was listed before: a variant, which
-        // the base command's option chooses.
-        if (table.commands.contains(command) && words.size() >= 2 && words[0].startsWith(QLatin1String("--")) &&
-            QRegularExpression(QStringLiteral("^[a-z0-9]+$")).match(words[1]).hasMatch()) {
-            key << words[0] << words[1];
-            table.entries[command].addOption(words[0], QStringLiteral("choice:") + words[1]);
-            words.remove(0, 2);
-        }
-        if (!table.commands.contains(command))
-            table.commands << command;
-        TEntry &entry = table.entries[key.join(QLatin1Char(' '))];
-        ParseUsage(words.join(QLatin1Char(' ')), command, parts, entry);
-        const QString help = Run(program, key + QStringList{QStringLiteral("--help")});
-        if (!ParseOptionList(help, entry))
-            for (QString line : help.split(QLatin1Char('\n'))) {
-                // "Użycie: velmor-cli report ...", "  kryteria: ..."
-                line.remove(QRegularExpression(QStringLiteral("^\\S+: \\S+ ")));
-                ParseUsage(line, command, parts, entry);
-            }
-        entry.addOption(QStringLiteral("--help"), QStringLiteral("-"));
+}
+
+// One usage line of a command, and what "PROGRAM COMMAND --help" adds to it.
+void ReadCommand(const QString &program, const QString &command, const QString &usage,
+                 const QMap<QString, QString> &parts, TTable &table)
+{
+    QStringList key{command};
+    QStringList words = Words(usage);
+    // "make-data --device taxi ..." where "make-data" was listed before: a variant, which the
+    // base command's option chooses.
+    if (table.commands.contains(command) && words.size() >= 2 && words[0].startsWith(QLatin1String("--")) &&
+        QRegularExpression(QStringLiteral("^[a-z0-9]+$")).match(words[1]).hasMatch()) {
+        key << words[0] << words[1];
+        table.entries[command].addOption(words[0], QStringLiteral("choice:") + words[1]);
+        words.remove(0, 2);
     }
+    if (!table.commands.contains(command))
+        table.commands << command;
+    TEntry &entry = table.entries[key.join(QLatin1Char(' '))];
+    ParseUsage(words.join(QLatin1Char(' ')), command, parts, entry);
+    const QString help = Run(program, key + QStringList{QStringLiteral("--help")});
+    if (!ParseOptionList(help, entry)) {
+        for (QString line : help.split(QLatin1Char('\n'))) {
+            // "Użycie: velmor-cli report ...", "  kryteria: ..."
+            line.remove(QRegularExpression(QStringLiteral("^\\S+: \\S+ ")));
+            ParseUsage(line, command, parts, entry);
+        }
+    }
+    entry.addOption(QStringLiteral("--help"), QStringLiteral("-"));
+}
+
+TTable ReadHelp(const QString &program)
+{
+    TTable table;
+    QMap<QString, QString> parts;
+    QList<QPair<QString, QString>> usages;
+    ReadProgramHelp(program, table, parts, usages);
+    for (const auto &[command, usage] : usages)
+        ReadCommand(program, command, usage, parts, table);
     return table;
 }
 
