@@ -37,6 +37,10 @@ QStringList Complete(const QString &program, const QStringList &words, const QSt
         printf '%s\n' "${COMPREPLY[@]}"
     )";
     QProcess bash;
+    // The tests' Polish locale need not be installed, and bash would warn about it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    bash.setProcessEnvironment(env);
     if (!folder.isEmpty())
         bash.setWorkingDirectory(folder);
     bash.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), QString::fromLatin1(kDriver),
@@ -45,7 +49,8 @@ QStringList Complete(const QString &program, const QStringList &words, const QSt
                                                    program} +
                                            words);
     EXPECT_TRUE(bash.waitForFinished(60000));
-    EXPECT_EQ(bash.exitCode(), 0) << qPrintable(QString::fromUtf8(bash.readAllStandardError()));
+    EXPECT_EQ(bash.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(bash.readAllStandardError()), QString());
     QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     offered.sort();
     return offered;
