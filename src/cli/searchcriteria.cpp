@@ -179,7 +179,6 @@ std::optional<TAnalysisArgs> ParseAnalysisArgs(const GlobalOptions &global, cons
     std::optional<TAnalysisArgs> r = ParseArgs(args, options, error);
     if (!r) {
         UsageError(error, QString::fromLatin1(command));
-        QTextStream(stderr) << "  kryteria: " << kCriteriaUsage << "\n";
         return std::nullopt;
     }
     r->Json = r->Json || global.json;

@@ -1,10 +1,17 @@
 #include "usage.h"
+#include "searchcriteria.h"
 
 namespace velmor::cli {
 
 namespace {
 
 const char *const kProgram = "velmor-cli";
+
+// The line spelling out "[kryteria]", which several commands share.
+QString CriteriaLine()
+{
+    return QStringLiteral("  kryteria: ") + QString::fromUtf8(kCriteriaUsage) + QLatin1Char('\n');
+}
 
 } // namespace
 
@@ -23,7 +30,7 @@ QString ProgramUsage()
                        .arg(QLatin1String(kProgram));
     for (const Command &c : allCommands())
         text += QStringLiteral("  ") + QString::fromUtf8(c.usage) + QLatin1Char('\n');
-    return text;
+    return text + CriteriaLine();
 }
 
 QString CommandUsage(const QString &command)
@@ -31,7 +38,9 @@ QString CommandUsage(const QString &command)
     const Command *c = FindCommand(command);
     if (!c)
         return QString();
-    return QStringLiteral("Użycie: %1 %2\n").arg(QLatin1String(kProgram), QString::fromUtf8(c->usage));
+    const QString usage = QString::fromUtf8(c->usage);
+    return QStringLiteral("Użycie: %1 %2\n").arg(QLatin1String(kProgram), usage) +
+           (usage.contains(QLatin1String("[kryteria]")) ? CriteriaLine() : QString());
 }
 
 int UsageError(const QString &message, const QString &command)

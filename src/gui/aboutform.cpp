@@ -29,6 +29,20 @@ TQorSBAboutForm::TQorSBAboutForm(QWidget *parent) : QDialog(parent)
                             this);
     layout->addWidget(text);
 
+    // The licence as the package states it (LICENSE, /usr/share/doc/velmor/copyright).
+    auto *licence = new QLabel(QStringLiteral(
+                                   "© 2024–2025 autorzy programu Velmor<br>"
+                                   "Program jest wolnym oprogramowaniem: wolno go rozpowszechniać i zmieniać<br>"
+                                   "na warunkach Powszechnej Licencji Publicznej GNU (GNU GPL) w wersji 3<br>"
+                                   "albo, według uznania, dowolnej późniejszej. Program rozpowszechniany jest<br>"
+                                   "bez jakiejkolwiek gwarancji. Tekst licencji: "
+                                   "<a href=\"https://www.gnu.org/licenses/gpl-3.0.html\">gnu.org/licenses/gpl-3.0</a>."),
+                               this);
+    licence->setObjectName(QStringLiteral("LicenseLB"));
+    licence->setTextFormat(Qt::RichText);
+    licence->setOpenExternalLinks(true);
+    layout->addWidget(licence);
+
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OKBT"));

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSaveFile>
 #include <QWidget>
 
 namespace velmor::gui {
@@ -33,6 +34,15 @@ QStringList WindowListing()
         }
     }
     return lines;
+}
+
+void SaveWindowListing(const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write((WindowListing().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        file.commit();
+    }
 }
 
 int DemoSecondsFromArguments(const QStringList &arguments)

@@ -35,6 +35,9 @@ void StartDemoImport(TQorSBMainForm &form);
 // One line per visible top-level window ("okno: <class> \"<title>\"") and per MDI child
 // ("  podokno: <class> \"<title>\"").
 QStringList WindowListing();
+// The listing written whole to a file, for scripts and tests that watch the program from
+// outside ($VELMOR_WINDOW_LIST names the file; the program writes it after opening files).
+void SaveWindowListing(const QString &fileName);
 
 // Reads "--demo-seconds N" from the arguments; -1 when absent, -2 when malformed.
 int DemoSecondsFromArguments(const QStringList &arguments);

@@ -11,10 +11,12 @@
 #include "mainform.h"
 #include "printcommands.h"
 #include "shots.h"
+#include "startfiles.h"
 #include "verifycommands.h"
 
 #include "common/demosimulator.h"
 #include "common/logger.h"
+#include "transport/singleinstance.h"
 #include "config/config.h"
 #include "config/programversion.h"
 #include "document/cashconnection.h"
@@ -32,7 +34,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace velmor;
 
@@ -58,7 +63,7 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const char *const usage = "użycie: velmor [--demo-seconds N] [--demo FOLDER] [--shots KATALOG]\n"
+    const char *const usage = "użycie: velmor [PLIK...] [--demo-seconds N] [--demo FOLDER] [--shots KATALOG]\n"
                               "        velmor --help | --version\n";
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(usage, stdout);
@@ -96,6 +101,27 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    QStringList files;
+    QString unknownOption;
+    if (!gui::FileArguments(QCoreApplication::arguments(), files, unknownOption)) {
+        std::fprintf(stderr, "Nieznana opcja: %s\n%s", unknownOption.toUtf8().constData(), usage);
+        return 2;
+    }
+    // One window program per user: a later start hands its files to the running one and
+    // ends. The demonstration and the pictures run beside it with folders of their own.
+    std::optional<TSingleInstance> instance;
+    QStringList received = files; // opened once the main window is up
+    std::function<void(const QStringList &)> openFiles = [&received](const QStringList &more) { received += more; };
+    if (demoFolder.isEmpty() && shotsDir.isEmpty() && demoSeconds < 0) {
+        QString error;
+        const TSingleInstance::TRole role = instance.emplace().Start(files, &error);
+        if (role == TSingleInstance::TRole::HandedOver)
+            return 0;
+        if (role == TSingleInstance::TRole::Alone)
+            std::fprintf(stderr, "velmor: %s\n", error.toUtf8().constData());
+        QObject::connect(&*instance, &TSingleInstance::filesReceived, &app,
+                         [&openFiles](const QStringList &more) { openFiles(more); });
+    }
 
     // The demonstration runs a simulated printer and keeps its configuration in its folder.
     std::unique_ptr<TSimulatorProcess> demoPrinter;
@@ -160,6 +186,14 @@ int main(int argc, char **argv)
         }
         QObject::connect(&mainForm, &gui::TQorSBMainForm::mainFormClosed, &app, &QCoreApplication::quit);
         mainForm.show();
+        const QString windowList = qEnvironmentVariable("VELMOR_WINDOW_LIST");
+        openFiles = [&mainForm, windowList](const QStringList &more) {
+            if (!more.isEmpty())
+                mainForm.OpenFromOutside(more);
+            if (!windowList.isEmpty())
+                gui::SaveWindowListing(windowList);
+        };
+        QTimer::singleShot(0, &mainForm, [&openFiles, &received]() { openFiles(std::exchange(received, {})); });
         if (demoPrinter)
             QTimer::singleShot(0, &mainForm, [&mainForm]() { gui::StartDemoImport(mainForm); });
 

@@ -419,6 +419,18 @@ void TQorSBMainForm::OpenFile(const QString &fileName)
         AddChild(child);
 }
 
+void TQorSBMainForm::OpenFromOutside(const QStringList &files)
+{
+    if (m_hiddenToTray)
+        acShowExecute();
+    else
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    for (const QString &file : files)
+        Guarded([this, &file] { OpenFile(file); });
+}
+
 bool TQorSBMainForm::OpenDataFolder(const QString &folder, TDataFolderKind kind)
 {
     const QString refusal = DataFolderRefusal(folder, kind);

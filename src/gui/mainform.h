@@ -114,6 +114,9 @@ public:
     // Opening by path (after the dialogs): by extension, and an archived data folder.
     void OpenFile(const QString &fileName);
     bool OpenDataFolder(const QString &folder, TDataFolderKind kind);
+    // Files named on the command line or handed over by a later start: the window comes to
+    // the front and each file opens as "Otwórz" opens it; one that fails does not stop the rest.
+    void OpenFromOutside(const QStringList &files);
     TQorSBTextViewForm *OpenTextView(const QString &fileName);
     // Adds a child window to the frame and shows it, at its stored place when it has one.
     QMdiSubWindow *AddChild(QWidget *child);

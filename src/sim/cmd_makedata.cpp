@@ -61,7 +61,7 @@ int runMakeData(const QStringList &args)
                                      QStringLiteral("TEXT"), QStringLiteral("MORVA E/4.03"));
     const QCommandLineOption eCopyVersion(QStringLiteral("ecopy-version"), QStringLiteral("Electronic-copy version."),
                                           QStringLiteral("V"), QStringLiteral("1.00.400"));
-    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("printer (default) or cash."),
+    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("printer (default) or cash; taxi has options of its own."),
                                     QStringLiteral("KIND"), QStringLiteral("printer"));
     const QCommandLineOption cashModel(QStringLiteral("model"), QStringLiteral("Cash register model name (Korle)."),
                                        QStringLiteral("NAME"), QStringLiteral("Korle"));

@@ -23,7 +23,11 @@ struct Command
 const QList<Command> &allCommands()
 {
     static const QList<Command> commands = {
-        {"make-data", "make-data --out DIR [--unique-no NO] [--reports N] [--seed S] [options]", runMakeData, true},
+        {"make-data", "make-data [--device printer|cash] --out DIR [--unique-no NO] [--reports N] [--seed S] [options]",
+         runMakeData, true},
+        // A taximeter's content has options of its own ("make-data --device taxi --help").
+        {"make-data", "make-data --device taxi --out DIR [--unique-no NO] [--reports N] [--seed S] [options]",
+         runMakeData, true},
         {"printer", "printer --data DIR (--tcp 127.0.0.1:PORT | --pty LINK) [--k17] [--baud N] [--seconds LIMIT] "
                     "[--log FILE] [faults]",
          runPrinter, true},

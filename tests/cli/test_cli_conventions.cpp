@@ -57,6 +57,7 @@ TEST(CliConventions, WindowProgramAnswersHelpAndVersion)
         {{"-h"}, 0, "użycie: velmor .*", ""},
         {{"--version"}, 0, R"(velmor \d+\.\d+\.\d+\n)", ""},
         {{"--demo-seconds", "x"}, 2, "", "użycie: velmor .*"},
+        {{"--bogus"}, 2, "", "Nieznana opcja: --bogus\nużycie: velmor .*"},
     };
     CheckProgramCases(QStringLiteral("velmor"), cases);
 }

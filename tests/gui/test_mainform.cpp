@@ -5,6 +5,7 @@
 #include "demo.h"
 #include "helpviewer.h"
 #include "mainform.h"
+#include "startfiles.h"
 #include "textviewform.h"
 
 #include "common/errors.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -315,6 +317,41 @@ TEST_F(MainFormTest, HelpFollowsTheActiveChildAndIsSilentWhileHidden)
     EXPECT_FALSE(form->helpViewer()->isVisible());
 }
 
+TEST_F(MainFormTest, FilesFromOutsideBringTheWindowBackAndOpenEachDespiteAFailure)
+{
+    QStringList opened;
+    TQorSBMainForm::THooks hooks;
+    hooks.openFile[TOpenKind::okPrintPreview] = [](QWidget *, const QString &) -> QWidget * {
+        throw velmor::Exception(QStringLiteral("Błędny format pliku"));
+    };
+    hooks.openFile[TOpenKind::okECBFile] = [&opened](QWidget *, const QString &file) -> QWidget * {
+        opened << file;
+        return new QWidget;
+    };
+    create(hooks);
+    form->setTrayAvailable(true);
+    trigger("acHideForm");
+
+    form->OpenFromOutside({QStringLiteral("/x/zły.fp3"), QStringLiteral("/x/karta.ecb")});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isHiddenToTray());
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Błędny format pliku"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/x/karta.ecb")});
+    EXPECT_EQ(childCount(), 1);
+}
+
+TEST(StartFiles, FileArgumentsSkipTheOptionsAndBecomeAbsolute)
+{
+    QStringList files;
+    QString unknown;
+    ASSERT_TRUE(FileArguments({"velmor", "a.fp3", "--demo-seconds", "3", "/x/b.fmr", "--", "--c.ecb"}, files, unknown));
+    EXPECT_EQ(files, (QStringList{QDir::current().absoluteFilePath("a.fp3"), "/x/b.fmr",
+                                  QDir::current().absoluteFilePath("--c.ecb")}));
+    EXPECT_FALSE(FileArguments({"velmor", "a.fp3", "--bogus"}, files, unknown));
+    EXPECT_EQ(unknown, QStringLiteral("--bogus"));
+}
+
 TEST_F(MainFormTest, HideToTrayAndRestore)
 {
     create();
@@ -399,10 +436,13 @@ TEST_F(MainFormTest, CommandErrorsAreShownAndTheWindowStays)
     EXPECT_TRUE(form->isVisible());
 }
 
-TEST_F(MainFormTest, AboutBoxHeader)
+TEST_F(MainFormTest, AboutBoxHeaderAndLicence)
 {
     create();
     EXPECT_EQ(form->aboutForm()->headerText(), QStringLiteral("TALVERO SA Velmor 2.6.1"));
+    const auto *licence = form->aboutForm()->findChild<QLabel *>(QStringLiteral("LicenseLB"));
+    ASSERT_TRUE(licence);
+    EXPECT_TRUE(licence->text().contains(QStringLiteral("GNU GPL) w wersji 3<br>albo, według uznania, dowolnej późniejszej")));
 }
 
 TEST_F(MainFormTest, PlacementOfMainWindowAndTextViewSurvivesRestart)

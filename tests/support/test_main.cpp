@@ -41,12 +41,17 @@ void RedirectUserFolders(const QString &root)
         {"XDG_CACHE_HOME", "/.cache"},
         {"XDG_DOCUMENTS_DIR", "/Documents"},
         {"VELMOR_SHARED_DOCS", "/Documents"},
+        // The window program's socket: never the one of a program the developer runs.
+        {"XDG_RUNTIME_DIR", "/runtime"},
     };
     for (const auto &f : folders) {
         const QString path = root + QLatin1String(f.folder);
         QDir().mkpath(path);
         qputenv(f.variable, QFile::encodeName(path));
     }
+    // Qt accepts a runtime folder only when it is private.
+    QFile::setPermissions(root + QLatin1String("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A hub named in the developer's shell would change which ports the programs offer.
     qunsetenv("VELMOR_HUB");
 }
