@@ -240,7 +240,8 @@ TEST_F(CliFullDiskTest, WatchFetchesTheNewReportsOnceThereIsRoom)
     EXPECT_EQ(failed.exitCode, 1) << qPrintable(failed.err);
     const QJsonObject line = QJsonDocument::fromJson(failed.out.toUtf8()).object();
     EXPECT_EQ(line.value(QStringLiteral("result")).toString(), QStringLiteral("error"));
-    EXPECT_TRUE(line.value(QStringLiteral("message")).toString().startsWith(QStringLiteral("Błąd zapisu pliku ") + folder))
+    // The first write that fails may be the import's lock beside the device folder.
+    EXPECT_TRUE(line.value(QStringLiteral("message")).toString().startsWith(QStringLiteral("Błąd zapisu pliku ") + target + u'/'))
         << qPrintable(failed.out);
     EXPECT_TRUE(line.value(QStringLiteral("message")).toString().endsWith(disk->reason())) << qPrintable(failed.out);
     EXPECT_TRUE(Files(target) == before);
