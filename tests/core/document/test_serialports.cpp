@@ -92,6 +92,31 @@ TEST(SerialPorts, EachDriverHasItsLineWithTheOperatorsSettings)
     }
 }
 
+TEST(SerialPorts, LinkFactoriesGiveEachDriverItsLine)
+{
+    TSerialOptions o;
+    o.BaudRate = 38400;
+    o.StopBits = csb2;
+    TR5LinkRequest r;
+    r.portName = QStringLiteral("ttyUSB0");
+    r.baudRate = 115200; // the register takes the printer's port speed with the port
+    std::unique_ptr<ITransport> cash = MakeCashRegisterLinkFactory([o] { return o; })(r);
+    auto *cashPort = dynamic_cast<TQLXCommDevice *>(cash.get());
+    ASSERT_NE(cashPort, nullptr);
+    EXPECT_EQ(cashPort->DCBFlags(), F({dcbBinary, dcbDtrEnable, dcbRtsEnable}));
+    EXPECT_EQ(cashPort->BaudRate(), cbr115200);
+    EXPECT_EQ(cashPort->StopBits(), csb2);
+
+    TPrinterLinkRequest p;
+    p.portName = QStringLiteral("ttyUSB0");
+    std::unique_ptr<ITransport> printer = MakePrinterLinkFactory([o] { return o; })(p);
+    auto *printerPort = dynamic_cast<TQLXCommDevice *>(printer.get());
+    ASSERT_NE(printerPort, nullptr);
+    EXPECT_EQ(printerPort->DCBFlags(), F({dcbBinary, dcbOutX, dcbInX}));
+    EXPECT_EQ(printerPort->BaudRate(), cbr38400);
+    EXPECT_EQ(printerPort->StopBits(), csb2);
+}
+
 TEST(SerialPorts, ConfigurationSettingsReachTheCashRegistersPort)
 {
     sim::PtyPair pty;
