@@ -2,7 +2,9 @@
 // The settings dialog: how the device is reached, the communication log, the automatic
 // download and the archive folder. It edits a copy of the configuration; "Ok" checks the
 // link settings (refusing unusable ones with a message, nothing stored), then commits the
-// copy and writes "config.xml" at once. Closing it otherwise changes nothing.
+// copy and writes "config.xml" at once. Closing it otherwise leaves the configuration as it
+// was; a port chosen in the list, and what its "Opcje" set, go to the printer driver at once
+// (the driver's settings reach the file when the program ends).
 
 #include "transport/portlist.h"
 
