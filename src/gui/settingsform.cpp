@@ -307,7 +307,7 @@ void TQorSBSettingsForm::selectPort()
 // chose ("VXTCOMMHUB FARSO").
 QString TQorSBSettingsForm::portNameOf(const QString &entry) const
 {
-    const QString name = ExtractPortName(entry.trimmed());
+    const QString name = PortNameOf(entry);
     const QString current = QString::fromLatin1(m_connection.printer().PortName()).trimmed();
     if (name == kHubPortEntry && IsHubPortName(current))
         return current;

@@ -126,6 +126,14 @@ QString ExtractPortName(const QString &text)
     return blank < 0 ? text : text.left(blank);
 }
 
+QString PortNameOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(kHubPortEntry + QLatin1Char(' '), Qt::CaseInsensitive))
+        return t;
+    return ExtractPortName(t);
+}
+
 QStringList PortListEntries(const TPortRoots &roots)
 {
     QStringList list;

@@ -35,6 +35,9 @@ QList<TSerialPortInfo> ListSerialPorts(const TPortRoots &roots = {});
 void EnumPorts(const QString &prefix, QStringList &list, const TPortRoots &roots = {});
 // The text before the first blank ("ttyS0 - Port szeregowy (ttyS0)" gives "ttyS0").
 QString ExtractPortName(const QString &text);
+// The port an entry or a stored name stands for: ExtractPortName, except that a hub channel
+// ("VXTCOMMHUB AUX 1", chosen in the hub dialog) is named whole.
+QString PortNameOf(const QString &text);
 // The serial ports, followed by "VXTCommHub" when a hub is available.
 QStringList PortListEntries(const TPortRoots &roots = {});
 

@@ -40,6 +40,9 @@ TEST(PortList, SystemNamesWithDescriptionAndStableName)
     for (const QString &entry : list)
         EXPECT_TRUE(entry.startsWith(ExtractPortName(entry) + QStringLiteral(" - ")));
     EXPECT_EQ(ExtractPortName(list.at(5)), byId);
+    EXPECT_EQ(PortNameOf(list.at(4)), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(PortNameOf(QStringLiteral(" VXTCOMMHUB AUX 1 ")), QStringLiteral("VXTCOMMHUB AUX 1"));
+    EXPECT_EQ(PortNameOf(QStringLiteral("VXTCommHub")), QStringLiteral("VXTCommHub"));
 
     list.clear();
     EnumPorts(QStringLiteral("TTYU"), list, tree.roots);
