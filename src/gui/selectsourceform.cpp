@@ -490,7 +490,7 @@ void TQorSBSelectSourceForm::StartUp()
 {
     m_startedUp = true;
     m_portBox->setCurrentText(m_services.config.PortName);
-    m_services.connection.printer().SetPortName(ExtractPortName(m_portBox->currentText()).toLatin1());
+    m_services.connection.printer().SetPortName(PortNameOf(m_portBox->currentText()).toLatin1());
     const int stored = m_services.config.ImportRangeType;
     if (QAbstractButton *button = m_rangeGroup->button(stored))
         button->setChecked(true);

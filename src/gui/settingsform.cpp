@@ -1,12 +1,14 @@
 #include "settingsform.h"
 
 #include "mainform.h"
+#include "portpropform.h"
 
 #include "common/datetime.h"
 #include "common/logger.h"
 #include "common/messages.h"
 #include "config/config.h"
 #include "document/connection.h"
+#include "printer/fprinter.h"
 #include "transport/hub.h"
 #include "transport/linksettings.h"
 #include "transport/portlist.h"
@@ -17,10 +19,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,8 +38,6 @@
 namespace velmor::gui {
 
 namespace {
-
-const int kPortSpeeds[] = {9600, 14400, 19200, 38400, 56000, 57600, 115200};
 
 QCheckBox *checkBox(const QString &caption, const char *name)
 {
@@ -291,6 +291,10 @@ void TQorSBSettingsForm::selectPort()
             index = m_port->count() - 1;
     } else if (!name.isEmpty()) {
         index = m_port->findText(QLatin1Char('(') + name.toUpper() + QLatin1Char(')'), Qt::MatchContains);
+        // A name stored on Windows (COM3) stands for its fixed port (ttyS2).
+        const QString device = QFileInfo(DevicePathFor(name, m_portRoots)).fileName();
+        if (index < 0 && !name.startsWith(QLatin1Char('/')) && !device.isEmpty())
+            index = m_port->findText(QLatin1Char('(') + device + QLatin1Char(')'), Qt::MatchContains);
     }
     m_port->setCurrentIndex(index);
     // A device path typed earlier (a pseudo-terminal, an adapter outside the list) stays shown.
@@ -299,30 +303,51 @@ void TQorSBSettingsForm::selectPort()
     m_portOptions->setEnabled(index >= 0);
 }
 
-void TQorSBSettingsForm::portChosen()
+// The port name an entry gives the driver: the hub entry keeps a channel the hub dialog
+// chose ("VXTCOMMHUB FARSO").
+QString TQorSBSettingsForm::portNameOf(const QString &entry) const
 {
-    m_portOptions->setEnabled(m_port->currentIndex() >= 0);
+    const QString name = PortNameOf(entry);
+    const QString current = QString::fromLatin1(m_connection.printer().PortName()).trimmed();
+    if (name == kHubPortEntry && IsHubPortName(current))
+        return current;
+    return name;
 }
 
+void TQorSBSettingsForm::portChosen()
+{
+    const bool chosen = m_port->currentIndex() >= 0;
+    m_portOptions->setEnabled(chosen);
+    // The choice goes to the driver at once, so "Opcje" sets up the port chosen.
+    if (chosen)
+        m_connection.printer().SetPortName(portNameOf(m_port->currentText()).toLatin1());
+}
+
+// The driver's connection settings: the hub's dialog for a hub port, else the serial line's.
+// Both apply to the driver at once, as the port is opened next.
 void TQorSBSettingsForm::showPortOptions()
 {
-    const QString name = ExtractPortName(m_port->currentText().trimmed());
-    if (name == kHubPortEntry) {
-        ShowInfo(m_prompt, QStringLiteral("Kanał: %1 (%2)")
-                               .arg(m_connection.printer().GetChannelName())
-                               .arg(m_connection.printer().GetChannelID()));
+    IPrinterConnection &printer = m_connection.printer();
+    const QString port = QString::fromLatin1(printer.PortName()).trimmed();
+    if (IsHubPortName(port)) {
+        QPointer<TVXTCommHubPropForm> dialog = new TVXTCommHubPropForm(this);
+        dialog->setSettings(printer.HubSettings());
+        const bool ok = dialog->exec() == QDialog::Accepted;
+        if (dialog) {
+            if (ok)
+                printer.ApplyHubSettings(dialog->settings());
+            delete dialog;
+        }
         return;
     }
-    QStringList speeds;
-    for (int speed : kPortSpeeds)
-        speeds << QString::number(speed);
-    const int current = speeds.indexOf(QString::number(m_portSpeed));
-    QPointer<TQorSBSettingsForm> self(this);
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, name, QStringLiteral("Prędkość:"), speeds,
-                                                 current < 0 ? 0 : current, false, &ok);
-    if (self && ok)
-        m_portSpeed = chosen.toInt();
+    QPointer<TSerialPortPropForm> dialog = new TSerialPortPropForm(port, this);
+    dialog->setOptions(printer.SerialOptions());
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    if (dialog) {
+        if (ok)
+            printer.SetSerialOptions(dialog->options());
+        delete dialog;
+    }
 }
 
 // ---- filling and storing ----
@@ -334,9 +359,8 @@ void TQorSBSettingsForm::FillControls()
     selectCategory(-1);
 
     m_port->clear();
-    m_port->addItems(PortListEntries());
+    m_port->addItems(PortListEntries(m_portRoots));
     selectPort();
-    m_portSpeed = m_connection.printer().BaudRate();
 
     const TConfig &c = m_config;
     m_bigPackets->setChecked(c.BigPackets);
@@ -385,7 +409,7 @@ void TQorSBSettingsForm::storeControls(TConfigSettings &s) const
 bool TQorSBSettingsForm::SaveConfig()
 {
     const QString portText = m_port->currentText().trimmed();
-    const QString portName = portText.isEmpty() ? QString() : ExtractPortName(portText);
+    const QString portName = portText.isEmpty() ? QString() : portNameOf(portText);
     const QString refusal = CheckLinkSettings(
         {m_tcp->isChecked(), portName, m_host->text(), m_tcpPort->text(), m_timeout->text()});
     if (!refusal.isEmpty()) {
@@ -401,10 +425,7 @@ bool TQorSBSettingsForm::SaveConfig()
         printer.SetPortName(portName.toLatin1());
         edited.PortName = portName;
     }
-    if (IsSupportedPortSpeed(m_portSpeed)) {
-        printer.SetBaudRate(m_portSpeed);
-        edited.PortSpeed = m_portSpeed;
-    }
+    StoreSerialOptions(edited, printer.SerialOptions());
     static_cast<TConfigSettings &>(m_config) = edited;
     if (!m_config.Save())
         ShowError(m_prompt, QStringLiteral("Nie można zapisać pliku %1").arg(QDir::toNativeSeparators(

@@ -2,7 +2,11 @@
 // The settings dialog: how the device is reached, the communication log, the automatic
 // download and the archive folder. It edits a copy of the configuration; "Ok" checks the
 // link settings (refusing unusable ones with a message, nothing stored), then commits the
-// copy and writes "config.xml" at once. Closing it otherwise changes nothing.
+// copy and writes "config.xml" at once. Closing it otherwise leaves the configuration as it
+// was; a port chosen in the list, and what its "Opcje" set, go to the printer driver at once
+// (the driver's settings reach the file when the program ends).
+
+#include "transport/portlist.h"
 
 #include <QDialog>
 #include <functional>
@@ -53,6 +57,8 @@ public:
 
     void setFolderPicker(TFolderPicker picker) { m_pickFolder = std::move(picker); }
     void setHelpHandler(std::function<void(const QString &)> showHelp) { m_showHelp = std::move(showHelp); }
+    // Where the port list looks for serial ports (the system's by default).
+    void setPortRoots(const TPortRoots &roots) { m_portRoots = roots; }
 
     // The category list's entries and their pages' headers.
     static QStringList Categories();
@@ -69,6 +75,7 @@ private:
     QPushButton *folderButton(QLineEdit *edit, const QString &title);
     void selectCategory(int row);
     void selectPort();
+    QString portNameOf(const QString &entry) const;
     void portChosen();
     void showPortOptions();
     void storeControls(TConfigSettings &settings) const;
@@ -79,7 +86,7 @@ private:
     IOperatorPrompt &m_prompt;
     TFolderPicker m_pickFolder;
     std::function<void(const QString &)> m_showHelp;
-    int m_portSpeed = 0;
+    TPortRoots m_portRoots;
 
     QListWidget *m_categories = nullptr;
     QLabel *m_header = nullptr;

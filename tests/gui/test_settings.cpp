@@ -1,18 +1,21 @@
 // The settings dialog: a round trip through "config.xml", Cancel, refused link settings,
-// the port list's selection and the categories.
+// the port list's selection, "Opcje" of a serial port and of the hub, and the categories.
 #include "gui_env.h"
 
+#include "portpropform.h"
 #include "settingsform.h"
 
 #include "common/logger.h"
 #include "common/prompt.h"
 #include "config/config.h"
 #include "document/connection.h"
+#include "porttree.h"
 #include "waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -54,6 +57,33 @@ struct SettingsTest : ::testing::Test
     }
     template <class T> T *child(const char *name) { return form->findChild<T *>(QString::fromLatin1(name)); }
     void clickOk() { QTest::mouseClick(child<QPushButton>("okButton"), Qt::LeftButton); }
+    // Chooses an entry of the port list as the operator would.
+    void choosePort(int index)
+    {
+        auto *ports = child<QComboBox>("portList");
+        ports->setCurrentIndex(index);
+        Q_EMIT ports->activated(index);
+    }
+    // Answers the next modal dialog of the given kind, when it comes, with `fill`, then OK.
+    template <typename Dialog> void answerNext(std::function<void(Dialog &)> fill)
+    {
+        auto *poll = new QTimer(form.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, fill] {
+            if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                fill(*dialog);
+                QTest::mouseClick(dialog->template findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+            }
+        });
+        poll->start(20);
+    }
+    TConfigSettings stored() const
+    {
+        TConfig read;
+        EXPECT_TRUE(read.LoadFromFile(fileName()));
+        return read;
+    }
 
     QTemporaryDir dir;
     TLogger log;
@@ -135,7 +165,7 @@ TEST_F(SettingsTest, CancelAndRefusedSettingsChangeNothing)
         bool tcp;
         const char *port, *host, *tcpPort, *timeout, *message;
     } refused[] = {
-        {false, "ttyS0", "", "0", "11000", "Nieprawidłowy port: ttyS0"},
+        {false, "USB1", "", "0", "11000", "Nieprawidłowy port: USB1"},
         {true, "", "zły host", "5001", "11000", "Nieprawidłowy adres TCP/IP: zły host"},
         {true, "", "10.0.0.5", "99999", "11000", "Nieprawidłowy numer portu TCP/IP: 99999 (dozwolone od 1 do 65535)"},
         {false, "", "", "0", "0", "Nieprawidłowy timeout: 0"},
@@ -191,6 +221,99 @@ TEST_F(SettingsTest, PortListSelectionAndTypedDevicePath)
     EXPECT_EQ(read.PortName, pty);
     form->FillControls();
     EXPECT_EQ(ports->currentText(), pty) << "a typed path stays shown";
+}
+
+TEST_F(SettingsTest, ChosenSerialPortAndItsOptionsReachTheDriverAndTheFile)
+{
+    velmor::test::PortTree tree;
+    tree.addPort(QStringLiteral("ttyS0"), QStringLiteral("pnp0/00:05"), {}, 0, QStringLiteral("4"));
+    tree.addPort(QStringLiteral("ttyUSB0"), QStringLiteral("usb1/1-2/1-2:1.0/ttyUSB0"), QStringLiteral("FT232R USB UART"),
+                 2);
+    const QString byId = tree.addStableName(QStringLiteral("usb-FTDI_FT232R_A10K-if00-port0"), QStringLiteral("ttyUSB0"));
+    form->setPortRoots(tree.roots);
+    printer.SetPortName("COM1"); // stored on Windows: the first built-in port
+    form->FillControls();
+    auto *ports = child<QComboBox>("portList");
+    ASSERT_EQ(ports->count(), 3);
+    EXPECT_EQ(ports->itemText(1), QStringLiteral("ttyUSB0 - FT232R USB UART (ttyUSB0)"));
+    EXPECT_EQ(ports->currentText(), QStringLiteral("ttyS0 - Port szeregowy (ttyS0)"));
+    printer.SetPortName("");
+    form->FillControls();
+    EXPECT_FALSE(child<QPushButton>("portOptions")->isEnabled());
+
+    // Choosing a port gives it to the driver at once.
+    choosePort(1);
+    EXPECT_EQ(printer.PortName(), QByteArray("ttyUSB0"));
+    EXPECT_TRUE(child<QPushButton>("portOptions")->isEnabled());
+
+    QString caption;
+    TSerialOptions shown;
+    answerNext<TSerialPortPropForm>([&](TSerialPortPropForm &d) {
+        caption = d.windowTitle();
+        shown = d.options();
+        d.findChild<QComboBox *>(QStringLiteral("baudRate"))->setCurrentText(QStringLiteral("57600"));
+        d.findChild<QComboBox *>(QStringLiteral("dataBits"))->setCurrentText(QStringLiteral("7"));
+        d.findChild<QComboBox *>(QStringLiteral("parity"))->setCurrentText(QStringLiteral("Parzysta"));
+        d.findChild<QComboBox *>(QStringLiteral("stopBits"))->setCurrentText(QStringLiteral("2"));
+        d.findChild<QComboBox *>(QStringLiteral("flowControl"))->setCurrentText(QStringLiteral("Brak"));
+    });
+    QTest::mouseClick(child<QPushButton>("portOptions"), Qt::LeftButton);
+    EXPECT_EQ(caption, QStringLiteral("Właściwości: ttyUSB0"));
+    EXPECT_EQ(shown, TSerialOptions()) << "the line the driver had";
+    const TSerialOptions chosen{57600, 7, cprEven, csb2, fcNone};
+    EXPECT_EQ(printer.SerialOptions(), chosen);
+
+    clickOk();
+    const TConfigSettings read = stored();
+    EXPECT_EQ(read.PortName, QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(SerialOptionsOf(read), chosen);
+    EXPECT_TRUE(fileBytes().contains("PortSpeed=\"57600\""));
+    EXPECT_TRUE(fileBytes().contains("PortDataBits=\"7\" PortParity=\"2\" PortStopBits=\"2\" PortFlowControl=\"0\""));
+
+    // The stable name is kept as chosen and selected again by it.
+    form->show();
+    choosePort(2);
+    EXPECT_EQ(printer.PortName(), byId.toLatin1());
+    clickOk();
+    EXPECT_EQ(stored().PortName, byId);
+    form->FillControls();
+    EXPECT_EQ(ports->currentIndex(), 2);
+}
+
+TEST_F(SettingsTest, HubOptionsChooseTheChannelAndTheDriversTimeouts)
+{
+    velmor::test::ScopedEnv hub("VELMOR_HUB", "127.0.0.1:7000");
+    form->FillControls();
+    auto *ports = child<QComboBox>("portList");
+    choosePort(ports->count() - 1);
+    EXPECT_EQ(printer.PortName(), QByteArray("VXTCommHub"));
+
+    QStringList shown;
+    answerNext<TVXTCommHubPropForm>([&](TVXTCommHubPropForm &d) {
+        const auto field = [&d](const char *name) { return d.findChild<QLineEdit *>(QString::fromLatin1(name)); };
+        auto *channel = d.findChild<QComboBox *>(QStringLiteral("channelName"));
+        shown << d.windowTitle() << channel->currentText() << field("channelNumber")->text() << field("master")->text()
+              << field("standardTimeout")->text() << field("testTimeout")->text();
+        EXPECT_TRUE(field("channelNumber")->isReadOnly());
+        channel->setCurrentIndex(1);
+        shown << field("channelNumber")->text();
+        field("standardTimeout")->setText(QString()); // no number: the default
+        field("testTimeout")->setText(QStringLiteral("90000"));
+    });
+    QTest::mouseClick(child<QPushButton>("portOptions"), Qt::LeftButton);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("VXTCommHub - właściwości"), QStringLiteral("VXTCOMMHUB HALVOR"),
+                                  QStringLiteral("01"), QStringLiteral("Przeglądarka"), QStringLiteral("10000"),
+                                  QStringLiteral("60000"), QStringLiteral("02")}));
+    EXPECT_EQ(printer.PortName(), QByteArray("VXTCOMMHUB FARSO"));
+    EXPECT_EQ(printer.HubSettings().ChannelIndex, 1);
+    EXPECT_EQ(printer.HubSettings().StandardTimeout, 10000);
+    EXPECT_EQ(printer.HubSettings().TestTimeout, 90000);
+
+    // The list's hub entry stands for the channel chosen.
+    clickOk();
+    EXPECT_EQ(stored().PortName, QStringLiteral("VXTCOMMHUB FARSO"));
+    form->FillControls();
+    EXPECT_EQ(ports->currentIndex(), ports->count() - 1);
 }
 
 TEST_F(SettingsTest, CategoriesShowTheirPagesAndShowConfigAppliesTheLog)

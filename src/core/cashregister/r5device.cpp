@@ -27,6 +27,16 @@ constexpr int kWaitSliceMs = 200;
 
 } // namespace
 
+TSerialLine R5SerialLine(const TSerialOptions &options)
+{
+    TSerialLine line;
+    line.Flags = dcbFlag(dcbBinary) | dcbFlag(dcbDtrEnable) | dcbFlag(dcbRtsEnable);
+    TSerialOptions o = options;
+    if (o.FlowControl == fcXonXoff)
+        o.FlowControl = fcNone;
+    return WithOptions(line, o);
+}
+
 TR5Device::TR5Device(TLogger &logger, IOperatorPrompt &prompt, TR5LinkFactory factory, TFormatSettings formatSettings)
     : m_log(logger), m_prompt(prompt), m_factory(std::move(factory)), m_fs(std::move(formatSettings))
 {
@@ -56,12 +66,16 @@ bool TR5Device::SetActive(bool active)
     req.channelID = FChannelID;
     req.channelName = FChannelName;
     std::unique_ptr<ITransport> link;
+    m_openError.clear();
     try {
         if (m_factory)
             link = m_factory(req);
-        if (link && !link->isOpen() && !link->open())
+        if (link && !link->isOpen() && !link->open()) {
+            m_openError = link->lastErrorText();
             link.reset();
-    } catch (const Exception &) {
+        }
+    } catch (const Exception &e) {
+        m_openError = e.message();
         link.reset();
     }
     if (!link)
@@ -161,22 +175,32 @@ void TR5Device::inform(const QString &text)
 
 // ---------------------------------------------------------------- bytes
 
+// The text of a failed transfer, followed by what the port said of it: why it could not be
+// opened ("Port /dev/ttyUSB3 nie istnieje"), or the line error it met ("Wykryto błąd portu").
+QString TR5Device::withPortError(const QString &text) const
+{
+    if (!m_link)
+        return m_openError.isEmpty() ? text : text + QLatin1Char('\n') + m_openError;
+    if (m_link->lastErrorType() == TQLXCommErrorType::cetDevice)
+        return text + QLatin1Char('\n') + m_link->lastErrorText();
+    return text;
+}
+
 void TR5Device::write(const QByteArray &bytes)
 {
     checkCancel();
     m_log.LogWrite(bytes);
+    const QString failed = FDeviceType == dtTcpConnection   ? QStringLiteral("TCP: błąd zapisu.")
+                           : FDeviceType == dtConnectionHub ? QStringLiteral("CommHub: błąd zapisu.")
+                                                            : kWriteError;
     if (!m_link)
-        raiseComm(FDeviceType == dtTcpConnection ? QStringLiteral("TCP: błąd zapisu.")
-                  : FDeviceType == dtConnectionHub ? QStringLiteral("CommHub: błąd zapisu.")
-                                                   : kWriteError);
+        raiseComm(withPortError(failed));
     m_link->setTimeouts(byteTimeout(), byteTimeout());
     if (m_link->write(bytes))
         return;
     if (m_link->lastErrorType() == TQLXCommErrorType::cetUserBreak)
         userBreak();
-    raiseComm(FDeviceType == dtTcpConnection   ? QStringLiteral("TCP: błąd zapisu.")
-              : FDeviceType == dtConnectionHub ? QStringLiteral("CommHub: błąd zapisu.")
-                                               : kWriteError);
+    raiseComm(withPortError(failed));
 }
 
 std::optional<char> TR5Device::readByte(int ms)
@@ -190,17 +214,19 @@ std::optional<char> TR5Device::readByte(int ms)
         m_link->setTimeouts(int(int(std::clamp<qint64>(left < 0 ? kWaitSliceMs : left, 1, kWaitSliceMs))), byteTimeout());
         QByteArray b;
         const bool ok = m_link->read(b, 1);
-        if (!b.isEmpty()) {
+        if (!b.isEmpty())
             m_log.LogRead(b);
-            return b.at(0);
-        }
         if (!ok) {
             const TQLXCommErrorType t = m_link->lastErrorType();
-            if (t == TQLXCommErrorType::cetUserBreak)
+            if (t == TQLXCommErrorType::cetUserBreak && b.isEmpty())
                 userBreak();
-            if (t != TQLXCommErrorType::cetTimeout && t != TQLXCommErrorType::cetNone)
-                return std::nullopt; // the link itself failed
+            // The link itself failed: a byte that came with a port error is not the device's.
+            if (t != TQLXCommErrorType::cetTimeout && t != TQLXCommErrorType::cetNone &&
+                t != TQLXCommErrorType::cetUserBreak)
+                return std::nullopt;
         }
+        if (!b.isEmpty())
+            return b.at(0);
         if (deadline.hasExpired())
             return std::nullopt;
     }
@@ -305,7 +331,7 @@ bool TR5Device::handshake(bool showDlg)
         }
         const std::optional<char> b = readSkipping(byteTimeout(), false);
         if (!b) {
-            inform(kReadError);
+            inform(withPortError(kReadError));
             return false;
         }
         if (*b == ctl::ACK)
@@ -510,7 +536,7 @@ bool TR5Device::GetPackets(bool stepMode)
             const std::optional<char> b = readSkipping(answerTimeout(), true);
             if (!b) {
                 if (--retries == 0)
-                    raiseComm(kReadError);
+                    raiseComm(withPortError(kReadError));
                 CommunicationReset();
                 writeByte(ctl::NAK);
                 nakPending = true;

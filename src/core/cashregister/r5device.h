@@ -13,6 +13,7 @@
 #include "common/formatsettings.h"
 #include "common/logger.h"
 #include "common/prompt.h"
+#include "transport/serialline.h"
 #include "transport/transport.h"
 
 #include <QByteArray>
@@ -36,6 +37,10 @@ public:
 } // namespace r5
 
 enum TR5DeviceType { dtSerialPort, dtConnectionHub, dtTcpConnection, dtUdpConnection };
+
+// The cash register's serial line: binary, DTR and RTS raised, never XON/XOFF (a 0x13 in its
+// data would stop our output), with the operator's speed, framing and, when chosen, RTS/CTS.
+TSerialLine R5SerialLine(const TSerialOptions &options);
 
 struct TR5LinkRequest
 {
@@ -147,6 +152,7 @@ private:
     int packetTimeout() const;
     void checkCancel();
     [[noreturn]] void raiseComm(const QString &text);
+    QString withPortError(const QString &text) const;
     [[noreturn]] void userBreak();
     void write(const QByteArray &bytes);
     void writeByte(char byte) { write(QByteArray(1, byte)); }
@@ -174,6 +180,7 @@ private:
     TR5Limits m_limits;
     CancelToken m_cancel;
     std::unique_ptr<ITransport> m_link;
+    QString m_openError; // why the last link could not be opened
 
     TR5DeviceType FDeviceType = dtSerialPort;
     QString FPortName = QStringLiteral("COM1");

@@ -58,6 +58,11 @@ const Setting kSettings[] = {
     {"Timeout", &TConfigSettings::Timeout, 10000},
     {"CloseIfNoData", &TConfigSettings::CloseIfNoData, false},
     {"K17", &TConfigSettings::K17Mode, false},
+    // Added later: files without them read the line the program always used.
+    {"PortDataBits", &TConfigSettings::PortDataBits, 8},
+    {"PortParity", &TConfigSettings::PortParity, 0},
+    {"PortStopBits", &TConfigSettings::PortStopBits, 0},
+    {"PortFlowControl", &TConfigSettings::PortFlowControl, 1},
 };
 
 // ChannelName is read after ImportRangeType; otherwise the file order.

@@ -9,7 +9,8 @@ namespace velmor {
 
 class TLogger;
 
-// The 24 settings with their construction values (the values when no file is read).
+// The settings with their construction values (the values when no file is read): the 24 of
+// the original file, then the serial line's framing and flow control, which older files lack.
 struct TConfigSettings
 {
     QString PortName;
@@ -36,6 +37,10 @@ struct TConfigSettings
     qint32 Timeout = 11000; // ms
     bool CloseIfNoData = false;
     bool K17Mode = false; // attribute "K17"
+    qint32 PortDataBits = 8;
+    qint32 PortParity = 0;      // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    qint32 PortStopBits = 0;    // 0 one, 2 two
+    qint32 PortFlowControl = 1; // 0 none, 1 XON/XOFF, 2 RTS/CTS
 };
 
 class TConfig : public TConfigSettings
@@ -54,7 +59,7 @@ public:
     // attribute that does not convert ends the load there. Returns whether the file parsed;
     // when not, *error (when given) says why (TXML::LoadFromFile).
     bool LoadFromFile(const QString &fileName, QString *error = nullptr);
-    // Writes all 24 attributes to a fresh document; false on any error.
+    // Writes all attributes to a fresh document; false on any error.
     bool SaveToFile(const QString &fileName) const;
     // Writes to the place chosen by the location rule; failures are silent.
     bool Save() const;

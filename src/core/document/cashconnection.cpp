@@ -6,9 +6,9 @@
 
 namespace velmor {
 
-TR5LinkFactory MakeCashRegisterLinkFactory()
+TR5LinkFactory MakeCashRegisterLinkFactory(std::function<TSerialOptions()> options)
 {
-    return [](const TR5LinkRequest &r) -> std::unique_ptr<ITransport> {
+    return [options = std::move(options)](const TR5LinkRequest &r) -> std::unique_ptr<ITransport> {
         switch (r.type) {
         case dtTcpConnection: {
             auto tcp = std::make_unique<TTcpTransport>(r.host, quint16(r.port));
@@ -18,11 +18,11 @@ TR5LinkFactory MakeCashRegisterLinkFactory()
         case dtConnectionHub:
             return std::make_unique<THubTransport>(HubAddress(), r.channelID, r.channelName, true, r.channelName);
         case dtSerialPort: {
+            TSerialOptions o = options ? options() : TSerialOptions();
+            o.BaudRate = r.baudRate;
             auto device = std::make_unique<TQLXCommDevice>();
             device->SetPortName(r.portName);
-            for (int b = cbr110; b <= cbr256000; ++b)
-                if (TQLXCommDevice::BaudRateValue(TQLXCommBaudRate(b)) == r.baudRate)
-                    device->SetBaudRate(TQLXCommBaudRate(b));
+            device->SetLine(R5SerialLine(o));
             return device;
         }
         default:
@@ -31,9 +31,20 @@ TR5LinkFactory MakeCashRegisterLinkFactory()
     };
 }
 
-TCashRegisterConnection::TCashRegisterConnection(TR5Device &device) : m_device(device)
+TCashRegisterConnection::TCashRegisterConnection(TR5Device &device)
+    : m_device(device), m_options(std::make_shared<SharedOptions>())
 {
-    m_device.SetLinkFactory(MakeCashRegisterLinkFactory());
+    std::shared_ptr<SharedOptions> shared = m_options;
+    m_device.SetLinkFactory(MakeCashRegisterLinkFactory([shared] {
+        QMutexLocker lock(&shared->mutex);
+        return shared->options;
+    }));
+}
+
+void TCashRegisterConnection::SetSerialOptions(const TSerialOptions &options)
+{
+    QMutexLocker lock(&m_options->mutex);
+    m_options->options = options;
 }
 
 void TCashRegisterConnection::SetDeviceType(TLinkType type)

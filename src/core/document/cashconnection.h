@@ -5,10 +5,14 @@
 #include "cashregister/r5device.h"
 #include "document/connection.h"
 
+#include <QMutex>
+#include <memory>
+
 namespace velmor {
 
-// Opens real links for the cash register driver.
-TR5LinkFactory MakeCashRegisterLinkFactory();
+// Opens real links for the cash register driver: a serial device on the register's line with
+// the operator's framing and the request's speed, a TCP socket, or a hub channel.
+TR5LinkFactory MakeCashRegisterLinkFactory(std::function<TSerialOptions()> options = {});
 
 class TCashRegisterConnection : public ICashRegisterConnection
 {
@@ -26,12 +30,20 @@ public:
     {
         m_device.SetComPort(QString::fromLatin1(name), baudRate);
     }
+    void SetSerialOptions(const TSerialOptions &options) override;
     bool Open(const QByteArray &name) override { return m_device.Open(QString::fromLatin1(name)); }
 
     TR5Device &device() { return m_device; }
 
 private:
     TR5Device &m_device;
+    // Read by the link factory, which may run on a worker thread.
+    struct SharedOptions
+    {
+        mutable QMutex mutex;
+        TSerialOptions options;
+    };
+    std::shared_ptr<SharedOptions> m_options;
 };
 
 } // namespace velmor

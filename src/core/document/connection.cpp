@@ -2,20 +2,34 @@
 
 #include "config/config.h"
 
-#include <array>
-
 namespace velmor {
-
-namespace {
-constexpr std::array<int, 7> kPortSpeeds{9600, 14400, 19200, 38400, 56000, 57600, 115200};
-}
 
 bool IsSupportedPortSpeed(int rate)
 {
-    for (int r : kPortSpeeds)
-        if (r == rate)
-            return true;
-    return false;
+    return PortSpeeds().contains(rate);
+}
+
+TSerialOptions SerialOptionsOf(const TConfigSettings &c)
+{
+    TSerialOptions o;
+    o.BaudRate = c.PortSpeed;
+    o.DataBits = c.PortDataBits;
+    o.Parity = TQLXCommParity(c.PortParity);
+    o.StopBits = TQLXCommStopBits(c.PortStopBits);
+    o.FlowControl = TFlowControl(c.PortFlowControl);
+    return NormalizedSerialOptions(o);
+}
+
+void StoreSerialOptions(TConfigSettings &c, const TSerialOptions &options)
+{
+    const TSerialOptions o = NormalizedSerialOptions(options);
+    // A speed outside the list (given on the command line) is not written.
+    if (IsSupportedPortSpeed(options.BaudRate))
+        c.PortSpeed = options.BaudRate;
+    c.PortDataBits = o.DataBits;
+    c.PortParity = o.Parity;
+    c.PortStopBits = o.StopBits;
+    c.PortFlowControl = o.FlowControl;
 }
 
 TConnection::TConnection(TConfig &config, IPrinterConnection &printer, ICashRegisterConnection &cashRegister)
@@ -26,8 +40,12 @@ TConnection::TConnection(TConfig &config, IPrinterConnection &printer, ICashRegi
 void TConnection::ApplyConfig()
 {
     m_printer.SetPortName(m_config.PortName.toLatin1());
-    if (IsSupportedPortSpeed(m_config.PortSpeed))
-        m_printer.SetBaudRate(m_config.PortSpeed);
+    TSerialOptions options = SerialOptionsOf(m_config);
+    // A speed outside the list leaves the driver's own.
+    if (!IsSupportedPortSpeed(m_config.PortSpeed))
+        options.BaudRate = m_printer.BaudRate();
+    if (options != m_printer.SerialOptions())
+        m_printer.SetSerialOptions(options);
 }
 
 bool TConnection::OpenPort(const QByteArray &portName, bool printer)
@@ -65,6 +83,7 @@ bool TConnection::OpenPort(const QByteArray &portName, bool printer)
     } else {
         m_cashRegister.SetDeviceType(ICashRegisterConnection::dtSerialPort);
         m_cashRegister.SetComPort(m_printer.SerialPortName(), m_printer.BaudRate());
+        m_cashRegister.SetSerialOptions(m_printer.SerialOptions());
     }
 
     if (!printer) {
@@ -77,9 +96,7 @@ bool TConnection::OpenPort(const QByteArray &portName, bool printer)
 void TConnection::SaveSettings(const QString &lastDirOpen)
 {
     m_config.PortName = QString::fromLatin1(m_printer.PortName());
-    const int rate = m_printer.BaudRate();
-    if (IsSupportedPortSpeed(rate))
-        m_config.PortSpeed = rate;
+    StoreSerialOptions(m_config, m_printer.SerialOptions());
     m_config.ChannelID = m_printer.GetChannelID();
     m_config.ChannelName = m_printer.GetChannelName();
     m_config.LastDir = lastDirOpen;

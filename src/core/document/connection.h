@@ -4,6 +4,9 @@
 // below so that this sequence does not depend on how each driver is built; the drivers'
 // adapters implement them.
 
+#include "transport/hubsettings.h"
+#include "transport/serialline.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -37,6 +40,19 @@ public:
     // The driver's own settings (time-out, big packets, K17 mode, link type), taken again
     // when the settings dialog has changed them.
     virtual void ApplyDriverSettings(const TConfigSettings &) {}
+    // The operator's settings of the serial line, taken by the port opened next; the speed
+    // is BaudRate's.
+    virtual TSerialOptions SerialOptions() const
+    {
+        TSerialOptions o;
+        o.BaudRate = BaudRate();
+        return o;
+    }
+    virtual void SetSerialOptions(const TSerialOptions &options) { SetBaudRate(options.BaudRate); }
+    // The hub dialog's settings as last confirmed, and their effect: the port name becomes the
+    // chosen channel's and the driver's hub time-outs become the two time-outs.
+    virtual THubSettings HubSettings() const { return {}; }
+    virtual void ApplyHubSettings(const THubSettings &) {}
 };
 
 // What the connection sequence needs of the cash register driver.
@@ -53,6 +69,8 @@ public:
     virtual void SetDeviceType(TLinkType type) = 0;
     virtual void SetChannel(const QString &name, int id) = 0;
     virtual void SetComPort(const QByteArray &name, int baudRate) = 0;
+    // The operator's framing and flow control; the driver keeps its own line otherwise.
+    virtual void SetSerialOptions(const TSerialOptions &) {}
     virtual bool Open(const QByteArray &name) = 0;
 };
 
@@ -73,13 +91,22 @@ public:
     QString GetChannelName() const override { return m_channelName; }
     int GetChannelID() const override { return m_channelID; }
     QByteArray SerialPortName() const override { return m_portName; }
-    int BaudRate() const override { return m_baudRate; }
-    void SetBaudRate(int rate) override { m_baudRate = rate; }
+    int BaudRate() const override { return m_options.BaudRate; }
+    void SetBaudRate(int rate) override { m_options.BaudRate = rate; }
+    TSerialOptions SerialOptions() const override { return m_options; }
+    void SetSerialOptions(const TSerialOptions &options) override { m_options = options; }
+    THubSettings HubSettings() const override { return m_hub; }
+    void ApplyHubSettings(const THubSettings &settings) override
+    {
+        m_hub = settings;
+        m_portName = HubChannelPortName(settings).toLatin1();
+    }
     void SetChannel(const QString &name, int id) { m_channelName = name; m_channelID = id; }
 
 private:
     QByteArray m_portName;
-    int m_baudRate = 9600;
+    TSerialOptions m_options;
+    THubSettings m_hub;
     QString m_channelName = QStringLiteral("QorSBrowser");
     int m_channelID = 1;
 };
@@ -97,15 +124,20 @@ public:
     bool Open(const QByteArray &) override { return false; }
 };
 
-// The baud rates the serial device knows by value; others leave the port's rate alone.
+// The speeds the operator may choose (PortSpeeds); others leave the port's rate alone.
 bool IsSupportedPortSpeed(int rate);
+// The serial settings of a configuration (values out of range read as their defaults), and
+// back (a speed outside the list leaves the stored one).
+TSerialOptions SerialOptionsOf(const TConfigSettings &config);
+void StoreSerialOptions(TConfigSettings &config, const TSerialOptions &options);
 
 class TConnection
 {
 public:
     TConnection(TConfig &config, IPrinterConnection &printer, ICashRegisterConnection &cashRegister);
 
-    // At start: the printer's port name from PortName and its baud rate from PortSpeed.
+    // At start: the printer's port name from PortName and its serial settings from PortSpeed
+    // and the other Port… keys.
     void ApplyConfig();
 
     // Opens the link for the printer (printer true) or the cash register; false when no link

@@ -6,21 +6,9 @@
 
 namespace velmor {
 
-namespace {
-
-TQLXCommBaudRate baudRateFor(int rate)
+TPrinterLinkFactory MakePrinterLinkFactory(std::function<TSerialOptions()> options)
 {
-    for (int r = cbr110; r <= cbr256000; ++r)
-        if (TQLXCommDevice::BaudRateValue(TQLXCommBaudRate(r)) == rate)
-            return TQLXCommBaudRate(r);
-    return cbr9600;
-}
-
-} // namespace
-
-TPrinterLinkFactory MakePrinterLinkFactory(std::function<int()> baudRate)
-{
-    return [baudRate = std::move(baudRate)](const TPrinterLinkRequest &r) -> std::unique_ptr<ITransport> {
+    return [options = std::move(options)](const TPrinterLinkRequest &r) -> std::unique_ptr<ITransport> {
         switch (r.kind) {
         case TPrinterLinkKind::lkTcp:
             return std::make_unique<TTcpTransport>(r.host, quint16(r.port));
@@ -31,8 +19,7 @@ TPrinterLinkFactory MakePrinterLinkFactory(std::function<int()> baudRate)
         default: {
             auto device = std::make_unique<TQLXCommDevice>();
             device->SetPortName(r.portName);
-            if (baudRate)
-                device->SetBaudRate(baudRateFor(baudRate()));
+            device->SetLine(PrinterSerialLine(options ? options() : TSerialOptions()));
             return device;
         }
         }
@@ -40,10 +27,13 @@ TPrinterLinkFactory MakePrinterLinkFactory(std::function<int()> baudRate)
 }
 
 TPrinterConnection::TPrinterConnection(TFPrinter &printer)
-    : m_printer(printer), m_baudRate(std::make_shared<std::atomic<int>>(9600))
+    : m_printer(printer), m_options(std::make_shared<SharedOptions>())
 {
-    std::shared_ptr<std::atomic<int>> rate = m_baudRate;
-    m_printer.SetLinkFactory(MakePrinterLinkFactory([rate] { return rate->load(); }));
+    std::shared_ptr<SharedOptions> shared = m_options;
+    m_printer.SetLinkFactory(MakePrinterLinkFactory([shared] {
+        QMutexLocker lock(&shared->mutex);
+        return shared->options;
+    }));
 }
 
 void TPrinterConnection::Close()
@@ -115,12 +105,32 @@ QByteArray TPrinterConnection::SerialPortName() const
 
 int TPrinterConnection::BaudRate() const
 {
-    return m_baudRate->load();
+    return SerialOptions().BaudRate;
 }
 
 void TPrinterConnection::SetBaudRate(int rate)
 {
-    m_baudRate->store(rate);
+    QMutexLocker lock(&m_options->mutex);
+    m_options->options.BaudRate = rate;
+}
+
+TSerialOptions TPrinterConnection::SerialOptions() const
+{
+    QMutexLocker lock(&m_options->mutex);
+    return m_options->options;
+}
+
+void TPrinterConnection::SetSerialOptions(const TSerialOptions &options)
+{
+    QMutexLocker lock(&m_options->mutex);
+    m_options->options = options;
+}
+
+void TPrinterConnection::ApplyHubSettings(const THubSettings &settings)
+{
+    m_hub = settings;
+    m_printer.SetPortName(HubChannelPortName(settings), false);
+    m_printer.SetHubTimeouts(settings.StandardTimeout, settings.TestTimeout);
 }
 
 void TPrinterConnection::ApplyDriverSettings(const TConfigSettings &config)

@@ -6,19 +6,20 @@
 #include "document/connection.h"
 #include "printer/fprinter.h"
 
+#include <QMutex>
 #include <QString>
-#include <atomic>
 
 namespace velmor {
 
-// Opens real links: a serial device at the given baud rate (a pseudo-terminal path works as
-// a serial port), a TCP socket, or a hub channel at the hub's address.
-TPrinterLinkFactory MakePrinterLinkFactory(std::function<int()> baudRate);
+// Opens real links: a serial device on the printer's line with the operator's settings (a
+// pseudo-terminal path works as a serial port), a TCP socket, or a hub channel at the hub's
+// address. Without options the line is the printer's own at 9600 bit/s.
+TPrinterLinkFactory MakePrinterLinkFactory(std::function<TSerialOptions()> options);
 
 class TPrinterConnection : public IPrinterConnection
 {
 public:
-    // Installs its own link factory on the driver, so the baud rate set here reaches the
+    // Installs its own link factory on the driver, so the serial settings set here reach the
     // serial port opened next.
     explicit TPrinterConnection(TFPrinter &printer);
 
@@ -37,6 +38,10 @@ public:
     int BaudRate() const override;
     void SetBaudRate(int rate) override;
     void ApplyDriverSettings(const TConfigSettings &config) override;
+    TSerialOptions SerialOptions() const override;
+    void SetSerialOptions(const TSerialOptions &options) override;
+    THubSettings HubSettings() const override { return m_hub; }
+    void ApplyHubSettings(const THubSettings &settings) override;
 
     // The hub channel written back to the configuration until the driver opens one.
     void SetChannel(const QString &name, int id);
@@ -46,7 +51,13 @@ public:
 private:
     TFPrinter &m_printer;
     // Read by the link factory, which may run on a worker thread.
-    std::shared_ptr<std::atomic<int>> m_baudRate;
+    struct SharedOptions
+    {
+        mutable QMutex mutex;
+        TSerialOptions options;
+    };
+    std::shared_ptr<SharedOptions> m_options;
+    THubSettings m_hub;
     QString m_channelName;
     int m_channelID = 0;
 };

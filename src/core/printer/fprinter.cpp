@@ -87,6 +87,13 @@ THubChannel HubChannelFor(const QString &portName)
     return {1, QStringLiteral("PRNChannel1"), QStringLiteral("PRNLink1"), true};
 }
 
+TSerialLine PrinterSerialLine(const TSerialOptions &options)
+{
+    TSerialLine line;
+    line.Flags = dcbFlag(dcbBinary) | dcbFlag(dcbOutX) | dcbFlag(dcbInX);
+    return WithOptions(line, options);
+}
+
 bool IsHubPortName(const QString &portName)
 {
     const QString up = portName.trimmed().toUpper();
@@ -141,7 +148,8 @@ bool TFPrinter::Open(const QString &port, bool PC2)
         req.channelFlag = ch.flag;
         req.portName = name;
     } else {
-        if (first == QLatin1Char('C'))
+        // A device path or a system name (ttyUSB0) is a serial port like COMn.
+        if (first == QLatin1Char('C') || first == QLatin1Char('/') || first == QLatin1Char('T'))
             (PC2 ? FPC2PortType : FPortType) = 1;
         else if (first == QLatin1Char('L'))
             (PC2 ? FPC2PortType : FPortType) = 2;
@@ -150,16 +158,23 @@ bool TFPrinter::Open(const QString &port, bool PC2)
     }
 
     std::unique_ptr<ITransport> link;
+    QString reason; // what the link said, "Port /dev/ttyUSB3 nie istnieje"
     try {
         if (m_factory)
             link = m_factory(req);
-        if (link && !link->isOpen() && !link->open())
+        if (link && !link->isOpen() && !link->open()) {
+            reason = link->lastErrorText();
             link.reset();
-    } catch (const Exception &) {
+        }
+    } catch (const Exception &e) {
+        reason = e.message();
         link.reset();
     }
     if (!link) {
-        showError(QStringLiteral("Nie można otworzyć portu ") + name + QStringLiteral(". Zmień port !"));
+        QString text = QStringLiteral("Nie można otworzyć portu ") + name + QStringLiteral(". Zmień port !");
+        if (!reason.isEmpty())
+            text += QStringLiteral("\r\n") + reason;
+        showError(text);
         portName = oldName;
         return false;
     }
@@ -339,23 +354,8 @@ bool TFPrinter::COMPortOK()
         throw EKX240CommError(kTransferTime);
     case TQLXCommErrorType::cetSystem:
         throw EKX240CommError(QStringLiteral("System zgłosił błąd nr ") + QString::number(link->lastError()));
-    case TQLXCommErrorType::cetDevice: {
-        static const struct
-        {
-            int flag;
-            const char *text;
-        } flags[] = {{1, "Receive Queue overflow (1)"},    {2, "Receive Overrun Error (2)"},
-                     {4, "Receive Parity Error (4)"},      {8, "Receive Framing error (8)"},
-                     {16, "Break Detected (16)"},          {256, "TX Queue is full (256)"},
-                     {512, "LPTx Timeout (512)"},          {1024, "LPTx I/O Error (1024)"},
-                     {2048, "LPTx Device not selected (2048)"}, {4096, "LPTx Out-Of-Paper (4096)"},
-                     {32768, "Requested mode unsupported (32768)"}};
-        QString text = QStringLiteral("Wykryto błąd portu: ");
-        for (const auto &f : flags)
-            if (link->lastError() & f.flag)
-                text += QStringLiteral("\r\n") + QLatin1String(f.text);
-        throw EKX240CommError(text);
-    }
+    case TQLXCommErrorType::cetDevice:
+        throw EKX240CommError(PortErrorText(link->lastError()));
     default:
         return true;
     }
@@ -376,7 +376,19 @@ void TFPrinter::COMPortError(TQLXCommErrorType type, int code)
         m_prompt.show(m);
     }
     FHideNextError = false;
+    // A line error or a device that went away is named, as the port reported it.
+    if (type == TQLXCommErrorType::cetDevice)
+        throw EKX240CommError(PortErrorText(code));
     throw EKX240CommError(QStringLiteral("Komunikacja została przerwana."));
+}
+
+// A read that failed by the link itself (a port error, a lost connection), not by its time-out
+// or a cancel.
+bool TFPrinter::linkFailed(const ITransport &link)
+{
+    const TQLXCommErrorType t = link.lastErrorType();
+    return t != TQLXCommErrorType::cetNone && t != TQLXCommErrorType::cetTimeout &&
+           t != TQLXCommErrorType::cetUserBreak;
 }
 
 // A failed read or write: serial links raise through their error event (unless detached,
@@ -443,6 +455,8 @@ bool TFPrinter::readExact(ITransport &link, QByteArray &out, int len, int timeou
         link.setTimeouts(waitMs(left, timeoutMs), m_wrTimeout, byteTimeoutMs);
         const bool ok = link.read(chunk, len - int(out.size()));
         out += chunk;
+        if (!ok && linkFailed(link))
+            return false; // what came with a port error is no reply
         if (out.size() >= len)
             return true;
         if (!ok && link.lastErrorType() == TQLXCommErrorType::cetUserBreak) {
@@ -497,6 +511,12 @@ QByteArray TFPrinter::readPacket(ITransport &link, TPrinterLinkKind kind, int ma
         link.setTimeouts(wait, m_wrTimeout, 0);
         QByteArray chunk;
         const bool ok = link.read(chunk, want);
+        if (!ok && linkFailed(link)) {
+            // The link itself failed; what came with the error is no reply.
+            if (!chunk.isEmpty())
+                m_log.LogRead(chunk);
+            failedTransfer(&link, kind);
+        }
         if (!chunk.isEmpty()) {
             rawSize += chunk.size();
             m_log.LogRead(chunk);
@@ -528,8 +548,6 @@ QByteArray TFPrinter::readPacket(ITransport &link, TPrinterLinkKind kind, int ma
                 checkCancel();
                 continue;
             }
-            if (t != TQLXCommErrorType::cetTimeout && t != TQLXCommErrorType::cetNone)
-                failedTransfer(&link, kind); // the link itself failed
         }
         if (deadline.hasExpired()) {
             timedOut = true;
@@ -675,6 +693,11 @@ bool TFPrinter::ReadTimeOutEx(QByteArray &sbuff, int len, int timeOut, char aEOF
         QByteArray chunk;
         // Up to the terminator: the link stops at it, so nothing after it is taken.
         const bool ok = link->read(chunk, len - int(sbuff.size()), QByteArray(1, aEOF));
+        if (!ok && linkFailed(*link)) {
+            if (!chunk.isEmpty())
+                m_log.LogRead(chunk);
+            return false;
+        }
         if (!chunk.isEmpty()) {
             m_log.LogRead(chunk);
             const int at = chunk.indexOf(aEOF);

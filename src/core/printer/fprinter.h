@@ -16,6 +16,7 @@
 #include "printer/errortable.h"
 #include "printer/frame.h"
 #include "printer/replies.h"
+#include "transport/serialline.h"
 #include "transport/transport.h"
 #include "verify/evcommands.h"
 
@@ -107,6 +108,11 @@ THubChannel HubChannelFor(const QString &portName);
 // channel names of the hub dialog ("VXTCOMMHUB HALVOR", ...), which the settings dialog also
 // recognises by "VXTCOMMHUB" anywhere in the name, and the older names beginning with "O".
 bool IsHubPortName(const QString &portName);
+
+// The printer's serial line: binary, XON/XOFF both ways, DTR and RTS low (the printer paces
+// the computer with XOFF while it prints), with the operator's speed, framing and flow
+// control. The taximeter talks over the printer's link and so over this line too.
+TSerialLine PrinterSerialLine(const TSerialOptions &options);
 
 using TOnProgress = std::function<void(qint64 totalData, qint64 speed)>;
 using TOnFileDownloaded = std::function<void(const QByteArray &fileData, const QByteArray &fileName)>;
@@ -274,6 +280,7 @@ private:
     [[noreturn]] void raiseCommError(const QString &text);
     void showError(const QString &text);
     void failedTransfer(ITransport *link, TPrinterLinkKind kind);
+    static bool linkFailed(const ITransport &link);
     bool readExact(ITransport &link, QByteArray &out, int len, int timeoutMs, int byteTimeoutMs);
     QByteArray readPacket(ITransport &link, TPrinterLinkKind kind, int maxLen, bool &timedOut);
     int packetTimeout(TPrinterLinkKind kind) const;

@@ -40,6 +40,14 @@ void LinkIo::pushInput(const QByteArray &bytes)
     m_changed.wakeAll();
 }
 
+void LinkIo::pushInputFailed(const QByteArray &bytes, const Failure &failure)
+{
+    QMutexLocker lock(&m_mutex);
+    m_input.append(bytes);
+    m_failure = failure;
+    m_changed.wakeAll();
+}
+
 void LinkIo::setOutputPending(qint64 bytes)
 {
     QMutexLocker lock(&m_mutex);

@@ -45,6 +45,8 @@ public:
 
     // I/O-thread side.
     void pushInput(const QByteArray &bytes);
+    // Bytes that came with a failure: a waiting reader sees both at once.
+    void pushInputFailed(const QByteArray &bytes, const Failure &failure);
     void setOutputPending(qint64 bytes);
     void setFailure(TQLXCommErrorType type, int code, const QString &text);
     void wake();

@@ -1,6 +1,7 @@
 #include "transport/linksettings.h"
 
 #include "transport/hub.h"
+#include "transport/portlist.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -20,10 +21,12 @@ bool IsUsablePortName(const QString &name)
     const QString n = name.trimmed();
     if (n.isEmpty() || n == QLatin1String("Brak"))
         return true;
-    if (n == kHubPortEntry)
+    if (n == kHubPortEntry || n.toUpper().startsWith(kHubPortEntry.toUpper() + QLatin1Char(' ')))
         return IsHubAvailable();
     if (n.startsWith(QLatin1Char('/')))
         return !n.contains(QLatin1Char(' ')) && QFileInfo::exists(n);
+    if (IsSystemPortName(n))
+        return true;
     static const QRegularExpression numbered(QStringLiteral("^(COM|LPT)([1-9][0-9]{0,2})$"));
     return numbered.match(n).hasMatch();
 }

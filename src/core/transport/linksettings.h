@@ -23,9 +23,10 @@ inline constexpr int kDefaultTimeout = 11000;
 // The whole number of text, or fallback when the text is not one.
 int NumberOrDefault(const QString &text, int fallback);
 
-// True for a name the serial device can open: COMn or LPTn (n from 1), an absolute device
-// path that exists (a USB adapter or a pseudo-terminal), "Brak", an empty name, and the hub
-// entry while a hub is present.
+// True for a name the serial device can open: a system name (ttyUSB0), COMn or LPTn (n from
+// 1), an absolute device path that exists (a stable /dev/serial/by-id name, a
+// pseudo-terminal), "Brak", an empty name, and the hub entry or a hub channel
+// ("VXTCOMMHUB FARSO") while a hub is present.
 bool IsUsablePortName(const QString &name);
 // True for an IPv4 or IPv6 address or a host name made of letters, digits, '-' and '.'.
 bool IsUsableHost(const QString &host);

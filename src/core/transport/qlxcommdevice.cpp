@@ -1,24 +1,17 @@
 #include "transport/qlxcommdevice.h"
 
+#include "transport/portlist.h"
+#include "transport/serialport_platform.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace velmor {
 
 namespace {
-
-constexpr int kBaudRates[] = {110,   300,   600,   1200,   2400,   4800,   9600,  14400,
-                              19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
 bool isPseudoTerminal(const QString &path)
 {
@@ -40,9 +33,34 @@ QDeadlineTimer deadlineAfter(qint64 ms)
     return QDeadlineTimer(qMax<qint64>(0, ms));
 }
 
+// A pseudo-terminal has no line to pace, and XON/XOFF there would swallow the bytes 0x11 and
+// 0x13 of the simulators' replies; it has no modem lines either.
+TPortSettings forPseudoTerminal(TPortSettings s)
+{
+    s.XonOutput = s.XonInput = false;
+    if (s.FlowControl == QSerialPort::SoftwareControl)
+        s.FlowControl = QSerialPort::NoFlowControl;
+    return s;
+}
+
+QString openErrorText(QSerialPort::SerialPortError error, const QString &portName, const QString &path,
+                      const QString &systemText)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return MissingPortText(portName);
+    case QSerialPort::PermissionError:
+        return QStringLiteral("Brak dostępu do portu %1: port jest zajęty przez inny program albo brak uprawnień "
+                              "do niego")
+            .arg(path);
+    default:
+        return QStringLiteral("Nie można otworzyć portu %1: %2").arg(path, systemText);
+    }
+}
+
 } // namespace
 
-TQLXCommDevice::TQLXCommDevice() = default;
+TQLXCommDevice::TQLXCommDevice() : m_readCounters(&platform::ReadLineCounters) {}
 
 TQLXCommDevice::~TQLXCommDevice()
 {
@@ -53,6 +71,8 @@ bool TQLXCommDevice::IsValidPortName(const QString &name)
 {
     if (name.startsWith(QLatin1Char('/')))
         return name.size() > 1;
+    if (IsSystemPortName(name))
+        return true;
     if (name.size() > 6)
         return false;
     if (!name.startsWith(QLatin1String("COM")) && !name.startsWith(QLatin1String("LPT")))
@@ -60,36 +80,19 @@ bool TQLXCommDevice::IsValidPortName(const QString &name)
     return portNumber(QStringView(name).mid(3)) > 0;
 }
 
-QString TQLXCommDevice::DevicePathFor(const QString &portName)
-{
-    if (portName.startsWith(QLatin1Char('/')))
-        return portName;
-    const int n = portNumber(QStringView(portName).mid(3));
-    if (n <= 0)
-        return QString();
-    if (portName.startsWith(QLatin1String("LPT")))
-        return QStringLiteral("/dev/lp%1").arg(n - 1);
-    if (!portName.startsWith(QLatin1String("COM")))
-        return QString();
-    QStringList paths;
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
-        paths << info.systemLocation();
-    paths.sort();
-    return n <= paths.size() ? paths.at(n - 1) : QString();
-}
-
-int TQLXCommDevice::BaudRateValue(TQLXCommBaudRate rate)
-{
-    const int i = int(rate);
-    return i >= 0 && i < int(std::size(kBaudRates)) ? kBaudRates[i] : 0;
-}
-
 void TQLXCommDevice::setError(TQLXCommErrorType type, int code, const QString &text)
 {
     m_lastErrorType = type;
     m_lastError = code;
     m_lastErrorText = text;
+}
+
+void TQLXCommDevice::SetLineCounterReader(TLineCounterReader reader)
+{
+    m_io.call([&] {
+        m_readCounters = std::move(reader);
+        m_counters = m_port && m_readCounters ? m_readCounters(m_port->handle()) : std::nullopt;
+    });
 }
 
 // ---- opening and closing ---------------------------------------------------------------
@@ -121,45 +124,56 @@ void TQLXCommDevice::close()
     SetActive(false);
 }
 
+bool TQLXCommDevice::openSerial(const QString &path, int &code, QString &text)
+{
+    bool ok = false;
+    m_io.call([&] {
+        auto *port = new QSerialPort(m_io.context());
+        port->setPortName(path);
+        if (!port->open(QIODevice::ReadWrite)) {
+            code = port->error();
+            text = openErrorText(port->error(), m_portName, path, port->errorString());
+            delete port;
+            return;
+        }
+        port->setReadBufferSize(0);
+        QObject::connect(port, &QSerialPort::readyRead, port, [this, port] {
+            const int errors = newLineErrors();
+            const QByteArray bytes = port->readAll();
+            if (errors != 0)
+                m_io.pushInputFailed(bytes, lineFailure(errors));
+            else
+                m_io.pushInput(bytes);
+        });
+        QObject::connect(port, &QSerialPort::bytesWritten, port,
+                         [this, port] { m_io.setOutputPending(port->bytesToWrite()); });
+        QObject::connect(port, &QSerialPort::errorOccurred, port, [this](QSerialPort::SerialPortError e) {
+            // A tty that fails to read or write has lost its device (unplugged, hung up).
+            // Refused settings are reported by UpdateCommState and time-outs are ours to decide.
+            if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError)
+                portFailed();
+        });
+        m_port = port;
+        m_counters = m_readCounters ? m_readCounters(port->handle()) : std::nullopt;
+        ok = true;
+    });
+    return ok;
+}
+
 void TQLXCommDevice::openPort()
 {
     const QString path = DevicePathFor(m_portName);
     bool ok = false;
     int code = 0;
     QString text;
-    if (path.isEmpty()) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         code = QSerialPort::DeviceNotFoundError;
-        text = QStringLiteral("No device for %1").arg(m_portName);
+        text = MissingPortText(m_portName);
     } else if (m_portType == 2) {
-        m_lptFd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        ok = m_lptFd >= 0;
-        if (!ok) {
-            code = errno;
-            text = QString::fromLocal8Bit(std::strerror(errno));
-        }
+        m_lptHandle = platform::OpenPrinterPort(path, code, text);
+        ok = m_lptHandle >= 0;
     } else {
-        m_io.call([&] {
-            auto *port = new QSerialPort(m_io.context());
-            port->setPortName(path);
-            if (!port->open(QIODevice::ReadWrite)) {
-                code = port->error();
-                text = port->errorString();
-                delete port;
-                return;
-            }
-            port->setReadBufferSize(0);
-            QObject::connect(port, &QSerialPort::readyRead, port, [this, port] { m_io.pushInput(port->readAll()); });
-            QObject::connect(port, &QSerialPort::bytesWritten, port,
-                             [this, port] { m_io.setOutputPending(port->bytesToWrite()); });
-            QObject::connect(port, &QSerialPort::errorOccurred, port, [this, port](QSerialPort::SerialPortError e) {
-                // Only errors that end the port's usefulness; refused settings are reported by
-                // UpdateCommState and time-outs are ours to decide.
-                if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError)
-                    m_io.setFailure(TQLXCommErrorType::cetSystem, int(e), port->errorString());
-            });
-            m_port = port;
-            ok = true;
-        });
+        ok = openSerial(path, code, text);
     }
     if (!ok) {
         setError(TQLXCommErrorType::cetSystem, code, text);
@@ -171,6 +185,7 @@ void TQLXCommDevice::openPort()
     }
     m_isPty = m_portType == 1 && isPseudoTerminal(path);
     m_active = true;
+    m_removed = false;
     m_io.discardInput();
     m_io.setOutputPending(0);
     m_io.clearFailure();
@@ -184,13 +199,13 @@ void TQLXCommDevice::closePort()
             m_port->close();
             delete m_port;
             m_port = nullptr;
+            m_counters.reset();
         });
     }
-    if (m_lptFd >= 0) {
-        ::close(m_lptFd);
-        m_lptFd = -1;
-    }
+    platform::ClosePrinterPort(m_lptHandle);
+    m_lptHandle = -1;
     m_active = false;
+    m_removed = false;
     m_io.discardInput();
     m_io.setOutputPending(0);
     m_io.clearFailure();
@@ -199,7 +214,7 @@ void TQLXCommDevice::closePort()
 void TQLXCommDevice::SetPortName(const QString &name)
 {
     QString n = name.trimmed();
-    if (!n.startsWith(QLatin1Char('/')))
+    if (!n.startsWith(QLatin1Char('/')) && !IsSystemPortName(n))
         n = n.toUpper();
     if (n == m_portName)
         return;
@@ -216,55 +231,79 @@ void TQLXCommDevice::SetPortName(const QString &name)
         SetActive(true);
 }
 
+// ---- line errors -----------------------------------------------------------------------
+
+int TQLXCommDevice::newLineErrors()
+{
+    if (!m_port || !m_counters || !m_readCounters)
+        return 0;
+    const std::optional<TLineCounters> now = m_readCounters(m_port->handle());
+    if (!now)
+        return 0;
+    const int mask = LineErrorMask(*m_counters, *now, m_checkParity);
+    m_counters = now;
+    return mask;
+}
+
+// The failure to report for new line errors, with those not yet reported.
+LinkIo::Failure TQLXCommDevice::lineFailure(int mask) const
+{
+    const LinkIo::Failure pending = m_io.failure();
+    if (pending.type == TQLXCommErrorType::cetDevice)
+        mask |= pending.code;
+    return {TQLXCommErrorType::cetDevice, mask, PortErrorText(mask)};
+}
+
+void TQLXCommDevice::portFailed()
+{
+    m_removed = true;
+    m_io.setFailure(TQLXCommErrorType::cetDevice, ceRemoved, PortErrorText(ceRemoved));
+}
+
+// The failure the link reported becomes the device's error. A line error is reported once;
+// a device that went away stays failed.
+void TQLXCommDevice::takeFailure()
+{
+    const LinkIo::Failure f = m_io.failure();
+    setError(f.type, f.code, f.text);
+    if (!m_removed)
+        m_io.clearFailure();
+}
+
 // ---- line settings ---------------------------------------------------------------------
 
 bool TQLXCommDevice::UpdateCommState()
 {
-    if (!m_active || m_portType != 1 || !m_port)
+    if (!m_active || m_portType != 1 || !m_port || m_removed)
         return true;
-    bool ok = true;
-    int code = 0;
-    QString text;
-    m_io.call([&] {
-        QSerialPort *p = m_port;
-        ok = p->setBaudRate(BaudRateValue(m_baudRate)) && ok;
-        if (m_dataBits >= 5 && m_dataBits <= 8)
-            ok = p->setDataBits(QSerialPort::DataBits(m_dataBits)) && ok;
-        else
-            ok = false;
-        static constexpr QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
-                                                           QSerialPort::EvenParity, QSerialPort::MarkParity,
-                                                           QSerialPort::SpaceParity};
-        ok = p->setParity(parities[qBound(0, int(m_parity), 4)]) && ok;
-        static constexpr QSerialPort::StopBits stops[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
-                                                          QSerialPort::TwoStop};
-        ok = p->setStopBits(stops[qBound(0, int(m_stopBits), 2)]) && ok;
-        const bool hardware = m_dcbFlags & (dcbFlag(dcbOutxCtsFlow) | dcbFlag(dcbRtsHandshake));
-        // A pseudo-terminal has no line to throttle, and XON/XOFF there would swallow bytes 0x11
-        // and 0x13 of binary replies.
-        const bool software = !m_isPty && (m_dcbFlags & (dcbFlag(dcbOutX) | dcbFlag(dcbInX)));
-        ok = p->setFlowControl(hardware ? QSerialPort::HardwareControl
-                               : software ? QSerialPort::SoftwareControl
-                                          : QSerialPort::NoFlowControl)
-             && ok;
-        if (!ok) {
-            code = p->error();
-            text = p->errorString();
-        }
-        if (!m_isPty) {
-            // Modem lines and flow characters are best effort: not every adapter has them.
-            if (!hardware)
-                p->setRequestToSend(m_dcbFlags & dcbFlag(dcbRtsEnable));
-            p->setDataTerminalReady(m_dcbFlags & dcbFlag(dcbDtrEnable));
-            termios t{};
-            if (::tcgetattr(int(p->handle()), &t) == 0) {
-                t.c_cc[VSTART] = cc_t(m_xonChar);
-                t.c_cc[VSTOP] = cc_t(m_xoffChar);
-                ::tcsetattr(int(p->handle()), TCSANOW, &t);
+    std::optional<TPortSettings> settings = PortSettingsFor(m_line);
+    bool ok = settings.has_value();
+    int code = QSerialPort::UnsupportedOperationError;
+    QString text = QStringLiteral("Nieobsługiwane ustawienia portu %1").arg(m_portName);
+    if (ok) {
+        const TPortSettings s = m_isPty ? forPseudoTerminal(*settings) : *settings;
+        m_io.call([&] {
+            QSerialPort *p = m_port;
+            ok = p->setBaudRate(s.BaudRate) && ok;
+            ok = p->setDataBits(s.DataBits) && ok;
+            ok = p->setParity(s.Parity) && ok;
+            ok = p->setStopBits(s.StopBits) && ok;
+            ok = p->setFlowControl(s.FlowControl) && ok;
+            ok = platform::ApplyLineDetails(p->handle(), s) && ok;
+            if (!ok) {
+                code = p->error();
+                text = p->errorString();
             }
-        }
-        p->clearError();
-    });
+            if (!m_isPty) {
+                // Modem lines are best effort: not every adapter has them.
+                if (s.FlowControl != QSerialPort::HardwareControl)
+                    p->setRequestToSend(s.Rts);
+                p->setDataTerminalReady(s.Dtr);
+            }
+            m_checkParity = s.CheckParity;
+            p->clearError();
+        });
+    }
     if (!ok) {
         setError(TQLXCommErrorType::cetSystem, code, text);
         if (OnSetupError)
@@ -273,9 +312,15 @@ bool TQLXCommDevice::UpdateCommState()
     return ok;
 }
 
+void TQLXCommDevice::SetLine(const TSerialLine &line)
+{
+    m_line = line;
+    UpdateCommState();
+}
+
 void TQLXCommDevice::SetDCBFlags(TQLXDCBFlags flags)
 {
-    m_dcbFlags = flags;
+    m_line.Flags = flags;
     UpdateCommState();
 }
 
@@ -284,37 +329,37 @@ void TQLXCommDevice::SetBaudRate(TQLXCommBaudRate rate)
     // Other ordinals leave the line speed as it is.
     if (BaudRateValue(rate) == 0)
         return;
-    m_baudRate = rate;
+    m_line.BaudRate = rate;
     UpdateCommState();
 }
 
 void TQLXCommDevice::SetParity(TQLXCommParity parity)
 {
-    m_parity = parity;
+    m_line.Parity = parity;
     UpdateCommState();
 }
 
 void TQLXCommDevice::SetStopBits(TQLXCommStopBits bits)
 {
-    m_stopBits = bits;
+    m_line.StopBits = bits;
     UpdateCommState();
 }
 
 void TQLXCommDevice::SetDataBits(TQLXCommDataBits bits)
 {
-    m_dataBits = bits;
+    m_line.DataBits = bits;
     UpdateCommState();
 }
 
 void TQLXCommDevice::SetXonChar(char c)
 {
-    m_xonChar = c;
+    m_line.XonChar = c;
     UpdateCommState();
 }
 
 void TQLXCommDevice::SetXoffChar(char c)
 {
-    m_xoffChar = c;
+    m_line.XoffChar = c;
     UpdateCommState();
 }
 
@@ -349,31 +394,6 @@ int TQLXCommDevice::OutQueue() const
     return m_active ? int(m_io.outputPending()) : 0;
 }
 
-QString TQLXCommDevice::shortcutName() const
-{
-    return m_cancelShortcut == kEscapeKey ? QStringLiteral("Esc") : QStringLiteral("Key %1").arg(m_cancelShortcut);
-}
-
-void TQLXCommDevice::startReport(const QString &autoText)
-{
-    if (m_dllMode || !OnStatus)
-        return;
-    QString text = m_autoInfos ? autoText : m_taskInfo;
-    if (m_cancelShortcut != 0) {
-        if (m_autoInfos)
-            text += QStringLiteral(" (") + shortcutName() + QStringLiteral("-STOP)");
-        else
-            text += QStringLiteral(" (") + m_breakInfo + QLatin1Char(')');
-    }
-    OnStatus(text);
-}
-
-void TQLXCommDevice::endReport()
-{
-    if (!m_dllMode && OnStatus)
-        OnStatus(QStringLiteral("OK"));
-}
-
 bool TQLXCommDevice::breakRequested(TQLXCommOperationType op, bool &breakFlag)
 {
     if (m_dllMode || m_cancelShortcut == 0)
@@ -398,61 +418,65 @@ bool TQLXCommDevice::breakRequested(TQLXCommOperationType op, bool &breakFlag)
     return true;
 }
 
-namespace {
-struct ReportScope
+LinkIo::WaitResult TQLXCommDevice::writeParallel(const QByteArray &buffer, QDeadlineTimer deadline,
+                                                 const std::function<bool()> &cancel)
 {
-    std::function<void()> end;
-    ~ReportScope() { end(); }
-};
-} // namespace
+    qsizetype done = 0;
+    while (done < buffer.size()) {
+        int code = 0;
+        QString text;
+        const qint64 n =
+            platform::WritePrinterPort(m_lptHandle, buffer.constData() + done, buffer.size() - done, code, text);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0) {
+            setError(TQLXCommErrorType::cetSystem, code, text);
+            return LinkIo::WaitResult::Failed;
+        }
+        if (deadline.hasExpired())
+            return LinkIo::WaitResult::Timeout;
+        if (cancel())
+            return LinkIo::WaitResult::Cancelled;
+        platform::WaitPrinterPortWritable(m_lptHandle, LinkIo::kWaitStepMs);
+    }
+    return LinkIo::WaitResult::Done;
+}
+
+LinkIo::WaitResult TQLXCommDevice::writeSerial(const QByteArray &buffer, QDeadlineTimer deadline,
+                                               const std::function<bool()> &cancel)
+{
+    if (m_removed) {
+        takeFailure();
+        return LinkIo::WaitResult::Failed;
+    }
+    if (buffer.isEmpty())
+        return LinkIo::WaitResult::Done;
+    m_io.call([&] {
+        m_port->write(buffer);
+        m_io.setOutputPending(m_port->bytesToWrite());
+    });
+    const LinkIo::WaitResult result = m_io.drain(deadline, cancel);
+    if (result == LinkIo::WaitResult::Timeout || result == LinkIo::WaitResult::Cancelled) {
+        m_io.call([this] { m_port->clear(QSerialPort::Output); });
+        m_io.setOutputPending(0);
+    }
+    if (result == LinkIo::WaitResult::Failed)
+        takeFailure();
+    return result;
+}
 
 bool TQLXCommDevice::Write(const QByteArray &buffer)
 {
     if (!m_active)
         return false;
     setError(TQLXCommErrorType::cetNone, 0, QString());
-    startReport(m_autoWrInfo);
-    const ReportScope scope{[this] { endReport(); }};
     bool breakFlag = false;
     const auto cancel = [&] { return breakRequested(cotSyncWrite, breakFlag); };
     const QDeadlineTimer deadline = deadlineAfter(m_wrTimeout + qint64(buffer.size()) * m_wrByteTimeout);
-
-    LinkIo::WaitResult result = LinkIo::WaitResult::Done;
-    if (m_portType == 2) {
-        qsizetype done = 0;
-        while (done < buffer.size()) {
-            const ssize_t n = ::write(m_lptFd, buffer.constData() + done, size_t(buffer.size() - done));
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                setError(TQLXCommErrorType::cetSystem, errno, QString::fromLocal8Bit(std::strerror(errno)));
-                result = LinkIo::WaitResult::Failed;
-                break;
-            }
-            if (deadline.hasExpired()) {
-                result = LinkIo::WaitResult::Timeout;
-                break;
-            }
-            if (cancel()) {
-                result = LinkIo::WaitResult::Cancelled;
-                break;
-            }
-            pollfd p{m_lptFd, POLLOUT, 0};
-            ::poll(&p, 1, LinkIo::kWaitStepMs);
-        }
-    } else if (!buffer.isEmpty()) {
-        m_io.call([&] {
-            m_port->write(buffer);
-            m_io.setOutputPending(m_port->bytesToWrite());
-        });
-        result = m_io.drain(deadline, cancel);
-        if (result == LinkIo::WaitResult::Timeout || result == LinkIo::WaitResult::Cancelled) {
-            m_io.call([this] { m_port->clear(QSerialPort::Output); });
-            m_io.setOutputPending(0);
-        }
-    }
+    const LinkIo::WaitResult result =
+        m_portType == 2 ? writeParallel(buffer, deadline, cancel) : writeSerial(buffer, deadline, cancel);
     switch (result) {
     case LinkIo::WaitResult::Done:
         if (OnWriteCompleted)
@@ -467,11 +491,7 @@ bool TQLXCommDevice::Write(const QByteArray &buffer)
         setError(TQLXCommErrorType::cetUserBreak, -1, QStringLiteral("Write cancelled"));
         break;
     case LinkIo::WaitResult::Failed:
-        if (m_portType == 1) {
-            const LinkIo::Failure f = m_io.failure();
-            setError(f.type, f.code, f.text);
-        }
-        break;
+        break; // the error is set
     }
     bool userBreak = breakFlag;
     if (OnWriteError)
@@ -487,14 +507,24 @@ bool TQLXCommDevice::Read(QByteArray &buffer, int len, const QByteArray &eof)
     if (!m_active || m_portType != 1)
         return false;
     setError(TQLXCommErrorType::cetNone, 0, QString());
-    startReport(m_autoRdInfo);
-    const ReportScope scope{[this] { endReport(); }};
     bool breakFlag = false;
     // With time-outs in use the whole read is bounded by RdTimeout; without them the port's
     // own limit (RdTimeout plus the per-byte allowance) still keeps a dead line from hanging.
     const qint64 limit = m_useRdTimeouts ? m_rdTimeout : m_rdTimeout + qint64(qMax(len, 0)) * m_rdByteTimeout;
-    const LinkIo::WaitResult result =
+    LinkIo::WaitResult result =
         m_io.read(buffer, len, eof, deadlineAfter(limit), [&] { return breakRequested(cotSyncRead, breakFlag); });
+    // A byte spoilt on the line is dropped, so a read that waited in vain may owe its end to a
+    // line error; and bytes that came with one are not to be taken as the device's.
+    if (result == LinkIo::WaitResult::Timeout) {
+        m_io.call([this] {
+            if (const int errors = newLineErrors()) {
+                const LinkIo::Failure f = lineFailure(errors);
+                m_io.setFailure(f.type, f.code, f.text);
+            }
+        });
+    }
+    if (result != LinkIo::WaitResult::Cancelled && m_io.failed())
+        result = LinkIo::WaitResult::Failed;
     switch (result) {
     case LinkIo::WaitResult::Done:
         if (OnReadCompleted)
@@ -508,11 +538,9 @@ bool TQLXCommDevice::Read(QByteArray &buffer, int len, const QByteArray &eof)
     case LinkIo::WaitResult::Cancelled:
         setError(TQLXCommErrorType::cetUserBreak, -1, QStringLiteral("Read cancelled"));
         break;
-    case LinkIo::WaitResult::Failed: {
-        const LinkIo::Failure f = m_io.failure();
-        setError(f.type, f.code, f.text);
+    case LinkIo::WaitResult::Failed:
+        takeFailure();
         break;
-    }
     }
     bool userBreak = breakFlag;
     if (OnReadError)
@@ -529,14 +557,18 @@ void TQLXCommDevice::Reset()
     if (m_port) {
         m_io.call([this] {
             m_port->clear(QSerialPort::AllDirections);
-            if (!m_isPty)
+            if (!m_isPty && !m_removed)
                 m_port->setBreakEnabled(false);
             m_port->clearError();
+            // Errors counted so far were reported or belong to what was discarded.
+            if (m_readCounters && m_counters)
+                m_counters = m_readCounters(m_port->handle());
         });
     }
     m_io.discardInput();
     m_io.setOutputPending(0);
-    m_io.clearFailure();
+    if (!m_removed)
+        m_io.clearFailure();
     UpdateCommState();
 }
 

@@ -1,48 +1,26 @@
 #pragma once
-// TQLXCommDevice: one serial (COMn, a device path, a pseudo-terminal) or parallel (LPTn) port
-// with blocking Read/Write, time-outs, cancel and error events. The port object runs on the
-// link's own I/O thread, so the device may be opened on one thread and used from another;
-// Read/Write block the calling thread and fire their events there.
+// TQLXCommDevice: one serial (a system name such as ttyUSB0, COMn, a device path, a
+// pseudo-terminal) or parallel (LPTn) port with blocking Read/Write, time-outs, cancel and
+// error events. The port object runs on the link's own I/O thread, so the device may be opened
+// on one thread and used from another; Read/Write block the calling thread and fire their
+// events there. Line errors (overrun, parity, framing, break) and a device that goes away end
+// the transfer that meets them with cetDevice and the ClearCommError-style bits.
 
 #include "common/errors.h"
 #include "transport/linkio.h"
+#include "transport/serialline.h"
 #include "transport/transport.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <optional>
 
 class QSerialPort;
 
 namespace velmor {
-
-enum TQLXCommBaudRate {
-    cbr110, cbr300, cbr600, cbr1200, cbr2400, cbr4800, cbr9600, cbr14400, cbr19200,
-    cbr38400, cbr56000, cbr57600, cbr115200, cbr128000, cbr256000
-};
-
-// Bit i of the flags word is the i-th member.
-enum TQLXDCBFlag {
-    dcbBinary, dcbParity, dcbOutxCtsFlow, dcbOutxDsrFlow, dcbDtrEnable, dcbDtrHandshake,
-    dcbDsrSensitivity, dcbTXContinueOnXoff, dcbOutX, dcbInX, dcbErrorChar, dcbNull,
-    dcbRtsEnable, dcbRtsHandshake, dcbAbortOnError
-};
-using TQLXDCBFlags = quint16;
-constexpr TQLXDCBFlags dcbFlag(TQLXDCBFlag f) { return TQLXDCBFlags(1u << unsigned(f)); }
-
-enum TQLXCommParity { cprNone, cprOdd, cprEven, cprMark, cprSpace };
-enum TQLXCommStopBits { csb1, csb1_5, csb2 };
-using TQLXCommDataBits = int; // 4..8
-enum TQLXCommOperationType { cotSyncRead, cotSyncWrite, cotAsyncRead, cotAsyncWrite, cotSyncPacketRead };
-enum TQLXCommThreadSyncMode { ctsmNone, ctsmVCLThread, ctsmThread };
-
-// ClearCommError-style line error bits reported with cetDevice.
-enum : int {
-    ceRxOver = 1, ceOverrun = 2, ceRxParity = 4, ceFrame = 8, ceBreak = 16, ceTxFull = 256,
-    cePtTimeout = 512, ceIOE = 1024, ceDNS = 2048, ceOOP = 4096, ceMode = 32768
-};
 
 class ECanNotOpenCOMPort : public Exception
 {
@@ -65,12 +43,8 @@ public:
     TQLXCommDevice(const TQLXCommDevice &) = delete;
     TQLXCommDevice &operator=(const TQLXCommDevice &) = delete;
 
-    // COMn / LPTn (n > 0, at most 6 characters) or an absolute device path.
+    // COMn / LPTn (n > 0, at most 6 characters), a system name (ttyS0) or an absolute path.
     static bool IsValidPortName(const QString &name);
-    // The device path a port name opens: COMn is the n-th serial device of the system,
-    // LPTn the n-th printer port; empty when there is none.
-    static QString DevicePathFor(const QString &portName);
-    static int BaudRateValue(TQLXCommBaudRate rate);
 
     // Opening may throw ECanNotOpenCOMPort unless OnOpenError is set.
     bool Active() const { return m_active; }
@@ -79,23 +53,26 @@ public:
     void SetPortName(const QString &name);
     int PortType() const { return m_portType; } // 1 serial, 2 parallel
 
-    TQLXDCBFlags DCBFlags() const { return m_dcbFlags; }
+    // Every line setting at once; applied now when open, else when the port opens.
+    const TSerialLine &Line() const { return m_line; }
+    void SetLine(const TSerialLine &line);
+    TQLXDCBFlags DCBFlags() const { return m_line.Flags; }
     void SetDCBFlags(TQLXDCBFlags flags);
-    TQLXCommBaudRate BaudRate() const { return m_baudRate; }
+    TQLXCommBaudRate BaudRate() const { return m_line.BaudRate; }
     void SetBaudRate(TQLXCommBaudRate rate);
-    TQLXCommParity Parity() const { return m_parity; }
+    TQLXCommParity Parity() const { return m_line.Parity; }
     void SetParity(TQLXCommParity parity);
-    TQLXCommStopBits StopBits() const { return m_stopBits; }
+    TQLXCommStopBits StopBits() const { return m_line.StopBits; }
     void SetStopBits(TQLXCommStopBits bits);
-    TQLXCommDataBits DataBits() const { return m_dataBits; }
+    TQLXCommDataBits DataBits() const { return m_line.DataBits; }
     void SetDataBits(TQLXCommDataBits bits);
     int XonLimit() const { return m_xonLimit; }
     void SetXonLimit(int v) { m_xonLimit = v; }
     int XoffLimit() const { return m_xoffLimit; }
     void SetXoffLimit(int v) { m_xoffLimit = v; }
-    char XonChar() const { return m_xonChar; }
+    char XonChar() const { return m_line.XonChar; }
     void SetXonChar(char c);
-    char XoffChar() const { return m_xoffChar; }
+    char XoffChar() const { return m_line.XoffChar; }
     void SetXoffChar(char c);
     char EofChar() const { return m_eofChar; }
     void SetEofChar(char c) { m_eofChar = c; }
@@ -126,17 +103,9 @@ public:
     bool BlockTransfer() const { return m_blockTransfer; }
     void SetBlockTransfer(bool v);
 
-    QString TaskInfo() const { return m_taskInfo; }
-    void SetTaskInfo(const QString &s) { m_taskInfo = s; }
-    QString BreakInfo() const { return m_breakInfo; }
-    void SetBreakInfo(const QString &s) { m_breakInfo = s; }
-    bool AutoInfos() const { return m_autoInfos; }
-    void SetAutoInfos(bool v) { m_autoInfos = v; }
-    QString AutoRdInfo() const { return m_autoRdInfo; }
-    void SetAutoRdInfo(const QString &s) { m_autoRdInfo = s; }
-    QString AutoWrInfo() const { return m_autoWrInfo; }
-    void SetAutoWrInfo(const QString &s) { m_autoWrInfo = s; }
-    QString DebugMsg() const { return QString(); } // no status window on this platform
+    // Where the line's error counts come from (the port's own by default; tests give theirs).
+    using TLineCounterReader = std::function<std::optional<TLineCounters>(qintptr handle)>;
+    void SetLineCounterReader(TLineCounterReader reader);
 
     int InQueue() const;
     int OutQueue() const;
@@ -147,7 +116,8 @@ public:
     // including the first eof when eof is not empty; buffer gets the bytes read, also on failure.
     bool Write(const QByteArray &buffer);
     bool Read(QByteArray &buffer, int len, const QByteArray &eof = QByteArray());
-    // Discards both directions, reapplies the line settings and clears line errors.
+    // Discards both directions, reapplies the line settings and clears line errors (a device
+    // that went away stays gone until the port is opened again).
     void Reset();
     // Driver queue sizes: kept for callers; the I/O thread's queue is unbounded here.
     bool SetupComm(int inQueue, int outQueue);
@@ -157,8 +127,6 @@ public:
     TQLXCommErrorEvent OnWriteError, OnReadError;
     TQLXCommBreakEvent OnWriteUserBreak, OnReadUserBreak, OnUserBreak;
     TQLXCommNotifyEvent OnOpenError, OnSetupError, OnError;
-    // Busy/idle report for a status bar: the task text while a transfer runs, "OK" after it.
-    std::function<void(const QString &)> OnStatus;
 
     // ITransport
     bool open() override;
@@ -180,30 +148,36 @@ public:
 private:
     void openPort();
     void closePort();
+    bool openSerial(const QString &path, int &code, QString &text);
+    LinkIo::WaitResult writeParallel(const QByteArray &buffer, QDeadlineTimer deadline,
+                                     const std::function<bool()> &cancel);
+    LinkIo::WaitResult writeSerial(const QByteArray &buffer, QDeadlineTimer deadline,
+                                   const std::function<bool()> &cancel);
     bool UpdateCommState();
     void setError(TQLXCommErrorType type, int code, const QString &text);
+    void takeFailure();
     bool breakRequested(TQLXCommOperationType op, bool &breakFlag);
-    void startReport(const QString &autoText);
-    void endReport();
-    QString shortcutName() const;
+    // I/O thread: the error bits counted since the last look, and the failure they make.
+    int newLineErrors();
+    LinkIo::Failure lineFailure(int mask) const;
+    void portFailed();
 
     LinkIo m_io;
     QSerialPort *m_port = nullptr; // lives on the I/O thread
-    int m_lptFd = -1;              // parallel port: a plain descriptor, written by the caller
+    qintptr m_lptHandle = -1;      // parallel port: a plain descriptor, written by the caller
     bool m_isPty = false;
+    // I/O thread: the counts last looked at, and whether parity errors count.
+    TLineCounterReader m_readCounters;
+    std::optional<TLineCounters> m_counters;
+    bool m_checkParity = false;
+    std::atomic<bool> m_removed{false}; // the device went away while open
 
     bool m_active = false;
     QString m_portName = QStringLiteral("COM1");
     int m_portType = 1;
-    TQLXDCBFlags m_dcbFlags = 0x0301;
-    TQLXCommBaudRate m_baudRate = cbr9600;
-    TQLXCommParity m_parity = cprNone;
-    TQLXCommStopBits m_stopBits = csb1;
-    TQLXCommDataBits m_dataBits = 8;
+    TSerialLine m_line; // 9600 bit/s, 8N1, binary with XON/XOFF both ways
     int m_xonLimit = 0;
     int m_xoffLimit = 0;
-    char m_xonChar = 17;
-    char m_xoffChar = 19;
     char m_eofChar = 0;
     char m_evtChar = 0;
     int m_rdTimeout = 5000;
@@ -216,11 +190,6 @@ private:
     TQLXCommThreadSyncMode m_syncMode = ctsmNone;
     bool m_dllMode = false;
     bool m_blockTransfer = false;
-    QString m_taskInfo;
-    QString m_breakInfo;
-    bool m_autoInfos = true;
-    QString m_autoRdInfo = QStringLiteral("Receiving... ");
-    QString m_autoWrInfo = QStringLiteral("Transmiting... ");
     // A break the handlers declined is not asked again until the token has been reset.
     bool m_breakArmed = true;
 

@@ -104,6 +104,11 @@ TEST_F(ConfigTest, RootOnlyFileGivesMissingAttributeDefaults)
     EXPECT_EQ(config.AutoDownloadInteval, 1);
     EXPECT_EQ(config.ChannelName, QStringLiteral("QorSBrowser"));
     EXPECT_EQ(config.PortSpeed, 9600);
+    // A file from before the serial line's settings: the line the program always used.
+    EXPECT_EQ(config.PortDataBits, 8);
+    EXPECT_EQ(config.PortParity, 0);
+    EXPECT_EQ(config.PortStopBits, 0);
+    EXPECT_EQ(config.PortFlowControl, 1);
 }
 
 TEST_F(ConfigTest, MissingOrMalformedFileChangesNothing)
@@ -162,6 +167,15 @@ TEST_F(ConfigTest, BadAttributeStopsTheLoadThere)
     EXPECT_FALSE(third.AutoDownload);
     EXPECT_EQ(third.AutoDownloadInteval, 0);
     EXPECT_EQ(third.TCPPort, 0);
+
+    // The serial line's settings come last: a bad one spoils none of the older settings.
+    writeFile(sharedFile(), configXml("Timeout=\"9000\" K17=\"true\" PortDataBits=\"siedem\" PortParity=\"2\""));
+    TConfig fourth;
+    fourth.LoadFromFile(sharedFile());
+    EXPECT_EQ(fourth.Timeout, 9000);
+    EXPECT_TRUE(fourth.K17Mode);
+    EXPECT_EQ(fourth.PortDataBits, 8);
+    EXPECT_EQ(fourth.PortParity, 0);
 }
 
 TEST_F(ConfigTest, ValueConversions)
@@ -232,6 +246,10 @@ TEST_F(ConfigTest, EverySettingRoundTrips)
     out.Timeout = 20000;
     out.CloseIfNoData = true;
     out.K17Mode = true;
+    out.PortDataBits = 7;
+    out.PortParity = 2;
+    out.PortStopBits = 2;
+    out.PortFlowControl = 0;
     const QString file = m_dir.filePath(QStringLiteral("a/b/config.xml"));
     ASSERT_TRUE(out.SaveToFile(file));
     EXPECT_TRUE(readFile(file).contains("DownloadAfterTime=\"0,8125\""));
@@ -263,6 +281,12 @@ TEST_F(ConfigTest, EverySettingRoundTrips)
     EXPECT_EQ(a.Timeout, b.Timeout);
     EXPECT_EQ(a.CloseIfNoData, b.CloseIfNoData);
     EXPECT_EQ(a.K17Mode, b.K17Mode);
+    EXPECT_EQ(b.PortDataBits, 7);
+    EXPECT_EQ(b.PortParity, 2);
+    EXPECT_EQ(b.PortStopBits, 2);
+    EXPECT_EQ(b.PortFlowControl, 0);
+    EXPECT_TRUE(readFile(file).contains("K17=\"true\" PortDataBits=\"7\" PortParity=\"2\" PortStopBits=\"2\" "
+                                        "PortFlowControl=\"0\"/>"));
 }
 
 TEST_F(ConfigTest, FileBesideProgramTakesPrecedence)

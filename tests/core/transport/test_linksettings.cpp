@@ -20,15 +20,18 @@ TEST(LinkSettings, PortNamesTheDeviceCanOpen)
     } cases[] = {
         {QString(), true},           {QStringLiteral("Brak"), true},     {QStringLiteral("COM1"), true},
         {QStringLiteral("COM12"), true}, {QStringLiteral("LPT1"), true},  {present, true},
-        {QStringLiteral("COM0"), false}, {QStringLiteral("com3"), false}, {QStringLiteral("ttyUSB0"), false},
+        {QStringLiteral("ttyUSB0"), true}, {QStringLiteral("ttyACM1"), true},
+        {QStringLiteral("COM0"), false}, {QStringLiteral("com3"), false}, {QStringLiteral("USB0"), false},
         {QStringLiteral("COM 3"), false}, {dir.filePath(QStringLiteral("missing")), false},
         {QStringLiteral("VXTCommHub"), false}, // no hub present
     };
     for (const auto &c : cases)
         EXPECT_EQ(IsUsablePortName(c.name), c.usable) << qPrintable(c.name);
 
+    EXPECT_FALSE(IsUsablePortName(QStringLiteral("VXTCOMMHUB FARSO")));
     velmor::test::ScopedEnv hub("VELMOR_HUB", "127.0.0.1:7000");
     EXPECT_TRUE(IsUsablePortName(QStringLiteral("VXTCommHub")));
+    EXPECT_TRUE(IsUsablePortName(QStringLiteral("VXTCOMMHUB FARSO"))); // a channel the hub dialog chose
 }
 
 TEST(LinkSettings, HostsAndAddresses)
@@ -51,7 +54,7 @@ TEST(LinkSettings, CheckRefusesWithTheFirstProblemAndKeepsTheFallbacks)
     // The address and its port are not used with a serial link.
     EXPECT_EQ(check(false, "COM1", "", "0", ""), QString());
 
-    EXPECT_EQ(check(false, "ttyS0", "", "", ""), QStringLiteral("Nieprawidłowy port: ttyS0"));
+    EXPECT_EQ(check(false, "tty S0", "", "", ""), QStringLiteral("Nieprawidłowy port: tty S0"));
     EXPECT_EQ(check(true, "COM1", "", "5001", ""), QStringLiteral("Nieprawidłowy adres TCP/IP: "));
     EXPECT_EQ(check(true, "COM1", "10.0.0.5", "70000", ""),
               QStringLiteral("Nieprawidłowy numer portu TCP/IP: 70000 (dozwolone od 1 do 65535)"));

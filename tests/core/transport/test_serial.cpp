@@ -10,6 +10,7 @@
 #include <atomic>
 #include <termios.h>
 #include <thread>
+#include <utility>
 
 using namespace velmor;
 using velmor::test::CurrentThreadId;
@@ -50,6 +51,13 @@ speed_t lineSpeed(int fd)
     return cfgetospeed(&t);
 }
 
+termios lineState(int fd)
+{
+    termios t{};
+    tcgetattr(fd, &t);
+    return t;
+}
+
 } // namespace
 
 TEST(SerialPortName, ValidationTable)
@@ -66,6 +74,8 @@ TEST(SerialPortName, ValidationTable)
         {"LPT2", true, "LPT2", 2},
         {"COM123", true, "COM123", 1},
         {"/dev/ttyUSB0", true, "/dev/ttyUSB0", 1},
+        {" ttyUSB0", true, "ttyUSB0", 1},
+        {"ttyACM3", true, "ttyACM3", 1},
         {"COM1234", false, "COM1", 1},
         {"COM0", false, "COM1", 1},
         {"COMX", false, "COM1", 1},
@@ -86,26 +96,6 @@ TEST(SerialPortName, ValidationTable)
     }
 }
 
-TEST(SerialDefaults, MatchTheComponentDefaults)
-{
-    TQLXCommDevice dev;
-    EXPECT_EQ(dev.PortName(), QStringLiteral("COM1"));
-    EXPECT_EQ(dev.DCBFlags(), dcbFlag(dcbBinary) | dcbFlag(dcbOutX) | dcbFlag(dcbInX));
-    EXPECT_EQ(dev.DCBFlags(), 0x0301);
-    EXPECT_EQ(dev.BaudRate(), cbr9600);
-    EXPECT_EQ(dev.DataBits(), 8);
-    EXPECT_EQ(dev.XonChar(), 17);
-    EXPECT_EQ(dev.XoffChar(), 19);
-    EXPECT_EQ(dev.RdTimeout(), 5000);
-    EXPECT_FALSE(dev.UseRdTimeouts());
-    EXPECT_EQ(dev.AutoRdInfo(), QStringLiteral("Receiving... "));
-    EXPECT_EQ(dev.AutoWrInfo(), QStringLiteral("Transmiting... "));
-    EXPECT_EQ(TQLXCommDevice::BaudRateValue(cbr256000), 256000);
-    QByteArray buf("x");
-    EXPECT_FALSE(dev.Read(buf, 1)); // inactive: refused without I/O
-    EXPECT_TRUE(buf.isEmpty());
-}
-
 TEST(SerialOpen, FailureThrowsOrCallsTheHandler)
 {
     TQLXCommDevice dev;
@@ -119,6 +109,19 @@ TEST(SerialOpen, FailureThrowsOrCallsTheHandler)
     EXPECT_FALSE(dev.Active());
     EXPECT_FALSE(dev.open()); // the transport interface reports instead of throwing
     EXPECT_EQ(dev.lastErrorType(), TQLXCommErrorType::cetSystem);
+    EXPECT_EQ(dev.lastErrorText(), QStringLiteral("Port /dev/velmor-no-such-port nie istnieje"));
+    QByteArray buf("x");
+    EXPECT_FALSE(dev.Read(buf, 1)); // closed: refused without I/O
+    EXPECT_TRUE(buf.isEmpty());
+
+    // A missing port is named; no other device is opened in its place.
+    for (const auto &[name, text] : {std::pair{"COM99", "Port COM99 (/dev/ttyS98) nie istnieje"},
+                                     std::pair{"ttyUSB97", "Port /dev/ttyUSB97 nie istnieje"}}) {
+        TQLXCommDevice missing;
+        missing.SetPortName(QString::fromLatin1(name));
+        EXPECT_FALSE(missing.open()) << name;
+        EXPECT_EQ(missing.lastErrorText(), QString::fromUtf8(text));
+    }
 
     int calls = 0;
     dev.OnOpenError = [&](TQLXCommDevice &) { ++calls; };
@@ -234,16 +237,100 @@ TEST_F(SerialTest, CancelEndsTheReadUnlessTheHandlerClearsIt)
     EXPECT_EQ(asked, 1);
 }
 
-TEST_F(SerialTest, HandlerExceptionLeavesTheRead)
+TEST_F(SerialTest, HandlerExceptionLeavesTheReadAndThePortStaysUsable)
 {
     dev.SetActive(true);
-    QStringList status;
-    dev.OnStatus = [&](const QString &s) { status << s; };
     dev.OnUserBreak = [](TQLXCommDevice &, TQLXCommOperationType, bool &) { throw Exception(QStringLiteral("przerwano")); };
     token.cancel();
     QByteArray buf;
     EXPECT_THROW(dev.Read(buf, 5), Exception);
-    EXPECT_EQ(status, QStringList({QStringLiteral("Receiving...  (Esc-STOP)"), QStringLiteral("OK")}));
+
+    token.reset();
+    ASSERT_TRUE(pty.writeAll(QByteArrayLiteral("12345")));
+    EXPECT_TRUE(dev.Read(buf, 5));
+    EXPECT_EQ(buf, QByteArrayLiteral("12345"));
+}
+
+TEST_F(SerialTest, OpensOnTheLineItWasGiven)
+{
+    // The device's own line: 9600 bit/s, 8 data bits, no parity, one stop bit.
+    dev.SetActive(true);
+    termios t = lineState(pty.slaveFd());
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_FALSE(t.c_cflag & (PARENB | CSTOPB));
+    dev.SetActive(false);
+
+    // A line set before opening is the one the port opens with: the cash register's, with
+    // 7 data bits, even parity and two stop bits. (A pseudo-terminal keeps 8 data bits and no
+    // parity whatever it is told; the rest shows.)
+    TSerialLine line;
+    line.Flags = dcbFlag(dcbBinary) | dcbFlag(dcbParity) | dcbFlag(dcbDtrEnable) | dcbFlag(dcbRtsEnable);
+    line.BaudRate = cbr19200;
+    line.DataBits = 7;
+    line.Parity = cprEven;
+    line.StopBits = csb2;
+    dev.SetLine(line);
+    dev.SetActive(true);
+    t = lineState(pty.slaveFd());
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_TRUE(t.c_iflag & INPCK);
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | IXANY));
+
+    // Flow characters pass as data both ways.
+    const QByteArray binary("\x11\x13\x00\x7f", 4);
+    ASSERT_TRUE(pty.writeAll(binary));
+    QByteArray buf;
+    ASSERT_TRUE(dev.Read(buf, 4));
+    EXPECT_EQ(buf, binary);
+    ASSERT_TRUE(dev.Write(binary));
+    EXPECT_EQ(pty.readExactly(4, kHangGuardMs), binary);
+}
+
+TEST_F(SerialTest, LineErrorsEndTheReadThatMeetsThemOnce)
+{
+    std::atomic<int> frame = 0, parity = 0, overrun = 0;
+    dev.SetActive(true);
+    dev.SetLineCounterReader([&](qintptr) {
+        TLineCounters c;
+        c.Frame = frame;
+        c.Parity = parity;
+        c.Overrun = overrun;
+        return std::optional<TLineCounters>(c);
+    });
+    int errors = 0;
+    dev.OnError = [&](TQLXCommDevice &) { ++errors; };
+
+    // A byte spoilt on the line is dropped: the read that waited for it ends with the error.
+    dev.SetRdTimeout(200);
+    frame = 1;
+    QByteArray buf;
+    EXPECT_FALSE(dev.Read(buf, 1));
+    EXPECT_EQ(dev.LastErrorType(), TQLXCommErrorType::cetDevice);
+    EXPECT_EQ(dev.LastError(), ceFrame);
+    EXPECT_EQ(dev.lastErrorText(), QStringLiteral("Wykryto błąd portu: \r\nReceive Framing error (8)"));
+    EXPECT_EQ(errors, 1);
+
+    // Bytes that came with an error are not taken for the device's, though they are read.
+    dev.SetRdTimeout(kHangGuardMs);
+    overrun = 1;
+    ASSERT_TRUE(pty.writeAll(QByteArrayLiteral("abc")));
+    EXPECT_FALSE(dev.Read(buf, 3));
+    EXPECT_EQ(buf, QByteArrayLiteral("abc"));
+    EXPECT_EQ(dev.LastError(), ceOverrun);
+
+    // Reported once; parity errors count only where parity is checked.
+    parity = 1;
+    ASSERT_TRUE(pty.writeAll(QByteArrayLiteral("xyz")));
+    EXPECT_TRUE(dev.Read(buf, 3));
+    EXPECT_EQ(buf, QByteArrayLiteral("xyz"));
+    dev.SetDCBFlags(dev.DCBFlags() | dcbFlag(dcbParity));
+    parity = 2;
+    ASSERT_TRUE(pty.writeAll(QByteArrayLiteral("p")));
+    EXPECT_FALSE(dev.Read(buf, 1));
+    EXPECT_EQ(dev.LastError(), ceRxParity);
+    EXPECT_TRUE(dev.Write(QByteArrayLiteral("ok")));
 }
 
 TEST_F(SerialTest, ActiveTwiceOpensOnceAndBaudChangeReprogramsThePort)
@@ -295,7 +382,7 @@ TEST_F(SerialTest, WriteToAStalledLineTimesOut)
     EXPECT_EQ(dev.OutQueue(), 0);
 }
 
-TEST_F(SerialTest, VanishedDeviceFailsInsteadOfWaiting)
+TEST_F(SerialTest, VanishedDeviceIsAPortErrorUntilReopened)
 {
     dev.SetActive(true);
     pty.close();
@@ -304,5 +391,14 @@ TEST_F(SerialTest, VanishedDeviceFailsInsteadOfWaiting)
     t.start();
     EXPECT_FALSE(dev.Read(buf, 1));
     EXPECT_LT(t.elapsed(), kHangGuardMs / 2); // well before the read's time-out
-    EXPECT_EQ(dev.LastErrorType(), TQLXCommErrorType::cetSystem);
+    EXPECT_EQ(dev.LastErrorType(), TQLXCommErrorType::cetDevice);
+    EXPECT_EQ(dev.LastError(), ceRemoved);
+    EXPECT_EQ(dev.lastErrorText(), QStringLiteral("Wykryto błąd portu: \r\nUrządzenie zostało odłączone od portu (65536)"));
+
+    // A reset does not bring it back.
+    dev.Reset();
+    EXPECT_FALSE(dev.Write(QByteArrayLiteral("x")));
+    EXPECT_EQ(dev.LastError(), ceRemoved);
+    EXPECT_FALSE(dev.Read(buf, 1));
+    EXPECT_EQ(dev.LastError(), ceRemoved);
 }
