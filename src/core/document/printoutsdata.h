@@ -96,6 +96,9 @@ public:
     // number found. Deletes nothing.
     int AddExistingFiles(int fromNo, int toNo, const QByteArray &uniqueNo);
     void SetNewRangeOnly();
+    // Every report number, the table listed anew: a whole download. A fiscal-memory "Nowe
+    // dane" run that cannot continue the archived set falls back on it.
+    void SetWholeRange();
     // The archive device folder (with a trailing "/"), created when missing.
     QString CreateDataDir(const QByteArray &fiscalNo, bool eCopy, bool fiscal);
     // True when the operator asked to stop (the cancel token is set) and confirms it.
