@@ -3,6 +3,7 @@
 // set's OpenData as the import wizard runs it; then the device faults, each ending in a
 // whole archive or a clear error with the archive as it was.
 #include "archive/deviceinfo.h"
+#include "archive/fmrecord.h"
 #include "document/autodownload.h"
 #include "cash/cashdevice.h"
 #include "cashregister/r5device.h"
@@ -294,6 +295,39 @@ TEST_F(CashDownloadTest, RegisterOutOfFiscalModeOrWithoutStatusKeepsItsFoldersAn
         sim->stop();
         sim.reset();
     }
+}
+
+// "Nowe dane" from the fiscal memory (the wizard offers only "Wszystko" there; a data set
+// opened otherwise may still ask for it): the register answers a range with its records
+// only, so the whole memory is read and the archived records stay.
+TEST_F(CashDownloadTest, NewFiscalMemoryDataKeepsTheArchivedRecords)
+{
+    generate();
+    start();
+    ASSERT_EQ(run(TImportData::FiscalMemory), QString());
+    const QMap<QString, QByteArray> complete = snapshot(fmDir());
+    // The archive as a download before the last two reports left it.
+    bool after4 = false;
+    for (const QString &name : QDir(fmDir()).entryList({QStringLiteral("????.fmr")}, QDir::Files, QDir::Name)) {
+        if (after4) {
+            ASSERT_TRUE(QFile::remove(fmDir() + name));
+            continue;
+        }
+        RFMRecord r;
+        LoadFromFMRecFromFile(fmDir() + name, r);
+        after4 = IsDailyReportType(r.RecordType) && r.ReportNumber.toInt() == 4;
+    }
+    ASSERT_TRUE(QFile::remove(fmDir() + QStringLiteral("0005.txt")));
+    ASSERT_TRUE(QFile::remove(fmDir() + QStringLiteral("0006.txt")));
+
+    auto data = newData();
+    data->FSourceIndex = CashFiscalMemory;
+    data->OnlyNew = true;
+    connection->OpenPort(config.PortName.toLatin1(), false);
+    data->OpenData();
+    EXPECT_EQ(data->RowCount(), 6);
+    const QMap<QString, QByteArray> now = snapshot(fmDir());
+    EXPECT_TRUE(now == complete) << QStringList(now.keys()).join(QLatin1Char(' ')).toStdString();
 }
 
 // ID files that do not come after the report files did: the archived ones stay, the run
