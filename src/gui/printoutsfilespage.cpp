@@ -6,6 +6,7 @@
 #include "document/printoutsdata.h"
 #include "document/printoutstable.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,15 @@ TPrintoutsFilesPage::TPrintoutsFilesPage(TQorSBPrinoutsForm &form) : m_form(form
     listLayout->addWidget(m_grid);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TPrintoutsFilesPage::currentRowChanged);
+    // The list's menu: the checks of the current row's file without the kind question.
+    m_fileCheck = new QAction(QStringLiteral("Weryfikacja pliku"), m_grid);
+    m_fileCheck->setObjectName(QStringLiteral("mnuFileCheck"));
+    m_dailyReportCheck = new QAction(QStringLiteral("Weryfikacja"), m_grid);
+    m_dailyReportCheck->setObjectName(QStringLiteral("mnuDailyReportCheck"));
+    m_grid->addActions({m_fileCheck, m_dailyReportCheck});
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_fileCheck, &QAction::triggered, this, &TPrintoutsFilesPage::fileCheckRequested);
+    connect(m_dailyReportCheck, &QAction::triggered, this, &TPrintoutsFilesPage::dailyReportCheckRequested);
 
     auto *previewPanel = new QGroupBox(QStringLiteral("Podgląd"), splitter);
     auto *previewLayout = new QVBoxLayout(previewPanel);
@@ -123,7 +133,7 @@ void TPrintoutsFilesPage::Refresh()
     m_cards->addItems(data.CardList());
     m_cards->setCurrentIndex(data.GetCardIndex());
     m_cardPanel->setVisible(data.ECopy());
-    m_verify->setEnabled(data.ECopy());
+    enableCommands(false);
     m_refreshing = false;
     const int row = data.CurrentRow() >= 0 ? data.CurrentRow() : (data.RowCount() > 0 ? 0 : -1);
     if (row >= 0) {
@@ -139,7 +149,18 @@ void TPrintoutsFilesPage::Refresh()
 void TPrintoutsFilesPage::SetBusy(bool busy)
 {
     m_cards->setEnabled(!busy);
-    m_verify->setEnabled(!busy && m_form.data().ECopy());
+    enableCommands(busy);
+}
+
+// The checks need a listed file; the whole-file check only an electronic-copy one (the daily
+// report window opens empty for other data sets).
+void TPrintoutsFilesPage::enableCommands(bool busy)
+{
+    const bool eCopy = m_form.data().ECopy();
+    const bool rows = m_model->rowCount() > 0;
+    m_verify->setEnabled(!busy && eCopy);
+    m_fileCheck->setEnabled(!busy && eCopy && rows);
+    m_dailyReportCheck->setEnabled(!busy && rows);
 }
 
 int TPrintoutsFilesPage::currentRow() const

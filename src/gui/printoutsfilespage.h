@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QPlainTextEdit;
@@ -40,17 +41,24 @@ public:
     QPlainTextEdit *preview() const { return m_preview; }
     QComboBox *cardList() const { return m_cards; }
     QPushButton *verifyButton() const { return m_verify; }
+    // The file list's menu: "Weryfikacja pliku" and "Weryfikacja" (the daily report).
+    QAction *fileCheckAction() const { return m_fileCheck; }
+    QAction *dailyReportCheckAction() const { return m_dailyReportCheck; }
     QGroupBox *cardPanel() const { return m_cardPanel; }
 
 Q_SIGNALS:
     void previewShown();
     // "Weryfikacja": the verification of the listed files.
     void verifyRequested();
+    // The file list's menu: the whole file, or the daily report in record mode.
+    void fileCheckRequested();
+    void dailyReportCheckRequested();
 
 private:
     void currentRowChanged();
     void loadPreview();
     void cardChosen(int index);
+    void enableCommands(bool busy);
 
     TQorSBPrinoutsForm &m_form;
     TPrintoutsModel *m_model = nullptr;
@@ -59,6 +67,8 @@ private:
     QGroupBox *m_cardPanel = nullptr;
     QComboBox *m_cards = nullptr;
     QPushButton *m_verify = nullptr;
+    QAction *m_fileCheck = nullptr;
+    QAction *m_dailyReportCheck = nullptr;
     QTimer *m_previewTimer = nullptr;
     int m_previewRequest = 0;
     int m_previewPending = 0;

@@ -95,6 +95,9 @@ TQorSBPrinoutsForm::TQorSBPrinoutsForm(TConfig &config, IOperatorPrompt &prompt,
     m_status->setObjectName(QStringLiteral("StatusLB"));
     layout->addWidget(m_status);
     connect(m_filesPage, &TPrintoutsFilesPage::verifyRequested, this, &TQorSBPrinoutsForm::VerifyBTClick);
+    connect(m_filesPage, &TPrintoutsFilesPage::fileCheckRequested, this, &TQorSBPrinoutsForm::mnuFileCheckClick);
+    connect(m_filesPage, &TPrintoutsFilesPage::dailyReportCheckRequested, this,
+            &TQorSBPrinoutsForm::mnuDailyReportCheckClick);
     connect(m_searchPage, &TPrintoutsSearchPage::checkRequested, this, &TQorSBPrinoutsForm::CheckReceiptBTClick);
     restoreViewState();
     updatePages();
@@ -301,13 +304,37 @@ void TQorSBPrinoutsForm::saveViewState() const
 
 // ---------------------------------------------------------------- checks with the printer
 
-void TQorSBPrinoutsForm::VerifyBTClick()
+QString TQorSBPrinoutsForm::fileToCheck(TQorSBMainForm *&main)
 {
-    TQorSBMainForm *main = MainFormOf(this);
+    main = MainFormOf(this);
     const int row = m_filesPage->currentRow();
     if (!main || !m_check.printer || isBusy() || row < 0)
-        return;
-    RunFileVerification(*main, m_check, m_filesPage->model()->row(row).File);
+        return QString();
+    return m_filesPage->model()->row(row).File;
+}
+
+void TQorSBPrinoutsForm::VerifyBTClick()
+{
+    TQorSBMainForm *main = nullptr;
+    const QString file = fileToCheck(main);
+    if (!file.isEmpty())
+        RunFileVerification(*main, m_check, file);
+}
+
+void TQorSBPrinoutsForm::mnuFileCheckClick()
+{
+    TQorSBMainForm *main = nullptr;
+    const QString file = fileToCheck(main);
+    if (!file.isEmpty())
+        VerifyFile(*main, m_check, file);
+}
+
+void TQorSBPrinoutsForm::mnuDailyReportCheckClick()
+{
+    TQorSBMainForm *main = nullptr;
+    const QString file = fileToCheck(main);
+    if (!file.isEmpty())
+        VerifyDailyReport(*main, m_check, file, false, m_data->ECopy());
 }
 
 QWidget *TQorSBPrinoutsForm::CheckReceiptBTClick()

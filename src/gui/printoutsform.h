@@ -98,6 +98,10 @@ public:
 
     // "Weryfikacja": the file of the current row, checked by the printer.
     void VerifyBTClick();
+    // The file list's menu: "Weryfikacja pliku" (the whole file) and "Weryfikacja" (the
+    // daily report check window in record mode).
+    void mnuFileCheckClick();
+    void mnuDailyReportCheckClick();
     // "Sprawdź": the receipt check window filled from the found document shown.
     QWidget *CheckReceiptBTClick();
     // Runs work on the data set on a worker; `after` runs on the GUI thread when it ended
@@ -120,6 +124,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The current row's file when a check may start (a printer, nothing running); else empty.
+    QString fileToCheck(TQorSBMainForm *&main);
     void startLoad(std::function<void(TPrintoutsData &data)> load);
     void setBusy(bool busy);
     void refreshFromData();

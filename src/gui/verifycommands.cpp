@@ -74,8 +74,21 @@ TQorSBReportForm *newReportForm(TQorSBMainForm &mainForm, const TCheckServices &
     return form;
 }
 
-void verifyWholeFile(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName)
+// Files read from a cache memory carry no signature to check.
+bool refusedCacheFile(const TCheckServices &services, const QString &fileName)
 {
+    if (!IsCacheFile(fileName))
+        return false;
+    ShowInfo(*services.prompt, CacheFileMessage());
+    return true;
+}
+
+} // namespace
+
+void VerifyFile(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName)
+{
+    if (refusedCacheFile(services, fileName))
+        return;
     TFileCheckData d;
     try {
         d = ReadFileCheckData(fileName);
@@ -96,7 +109,24 @@ void verifyWholeFile(TQorSBMainForm &mainForm, const TCheckServices &services, c
         });
 }
 
-} // namespace
+void VerifyDailyReport(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName,
+                       bool textMode, bool eCopy)
+{
+    if (refusedCacheFile(services, fileName))
+        return;
+    TReportCheckInput in;
+    if (eCopy) {
+        try {
+            in = DailyReportCheck(fileName, textMode, TFormatSettings::system());
+        } catch (const Exception &e) {
+            MsgError(*services.prompt, e.message());
+            return;
+        }
+    }
+    TQorSBReportForm *form = newReportForm(mainForm, services);
+    if (eCopy)
+        form->Load(in);
+}
 
 void ShowVerdict(QLabel *label, TCheckVerdict verdict)
 {
@@ -146,10 +176,8 @@ void StartTextCheck(QWidget *form, QLabel *label, QPushButton *button, const TCh
 
 void RunFileVerification(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName)
 {
-    if (IsCacheFile(fileName)) {
-        ShowInfo(*services.prompt, CacheFileMessage());
+    if (refusedCacheFile(services, fileName))
         return;
-    }
     TReportFileHeader header;
     if (!ReadHeaderFromFile(fileName, header, true)) {
         MsgError(*services.prompt, BadFileMessage());
@@ -158,18 +186,10 @@ void RunFileVerification(TQorSBMainForm &mainForm, const TCheckServices &service
     TQorSBVerificationTypeForm dialog(&mainForm);
     if (!dialog.Execute())
         return;
-    if (dialog.GetVerificationType() == 1) {
-        verifyWholeFile(mainForm, services, fileName);
-        return;
-    }
-    TReportCheckInput in;
-    try {
-        in = DailyReportCheck(fileName, DailyReportCheckedAsText(header.ECopyVersion), TFormatSettings::system());
-    } catch (const Exception &e) {
-        MsgError(*services.prompt, e.message());
-        return;
-    }
-    newReportForm(mainForm, services)->Load(in);
+    if (dialog.GetVerificationType() == 1)
+        VerifyFile(mainForm, services, fileName);
+    else
+        VerifyDailyReport(mainForm, services, fileName, DailyReportCheckedAsText(header.ECopyVersion), true);
 }
 
 QWidget *OpenReceiptCheck(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName,

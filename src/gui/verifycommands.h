@@ -1,7 +1,8 @@
 #pragma once
 // The verification commands of the program: "Nowy" with the check windows it opens, the
 // check windows opened from ".rcp"/".drp" files, and the entry points the document window
-// calls ("Weryfikacja" on its "Pliki" page, "Sprawdź" next to the search results).
+// calls ("Weryfikacja" on its "Pliki" page and the file list's menu, "Sprawdź" next to the
+// search results).
 
 #include "verify/checktext.h"
 
@@ -39,6 +40,14 @@ void InstallVerifyCommands(TQorSBMainForm &mainForm, TFPrinter &printer, IOperat
 // then verifies the file on a worker (showing the verify-file window) or opens the daily
 // report check window filled from the file.
 void RunFileVerification(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName);
+
+// "Weryfikacja pliku": the whole file checked by the printer on a worker, the verify-file
+// window showing the verdict. The cache file is refused as "Weryfikacja" refuses it.
+void VerifyFile(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName);
+// The daily report check window filled from the file's daily report, as text or as its
+// record; empty for a data set that is not electronic copy. The cache file is refused.
+void VerifyDailyReport(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName,
+                       bool textMode, bool eCopy);
 
 // "Sprawdź": the receipt check window filled from the document of that printout number.
 QWidget *OpenReceiptCheck(TQorSBMainForm &mainForm, const TCheckServices &services, const QString &fileName,

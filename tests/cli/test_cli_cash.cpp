@@ -63,6 +63,55 @@ TEST(CliCashImport, AllThreeKindsOfData)
     EXPECT_EQ(a.readAll(), b.readAll());
 }
 
+// ID files the register does not send after the report files: the archived ones stay, the
+// import ends well and says so in one warning line.
+TEST(CliCashImport, IdFilesThatDoNotComeGiveOneWarning)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    sim::GeneratorOptions o;
+    o.reports = 4;
+    const QString device = tmp.filePath(QStringLiteral("device"));
+    sim::WriteCashOptions(sim::generateDevice(o, device), sim::TCashOptions{});
+    const QString archive = tmp.filePath(QStringLiteral("archive"));
+    const QString archived = archive + QStringLiteral("/Talvero/CDData/ABC12345678/");
+    const auto import = [&] {
+        sim::CashSimOptions opt;
+        opt.dataDir = device;
+        opt.seconds = 120;
+        sim::CashSimulator sim(opt);
+        QString error;
+        EXPECT_TRUE(sim.start(&error)) << error.toStdString();
+        return Cli({QStringLiteral("--archive"), archive, QStringLiteral("--json"), QStringLiteral("import"),
+                    QStringLiteral("--device"), QStringLiteral("cash"), QStringLiteral("--data"), QStringLiteral("ecopy"),
+                    QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort())});
+    };
+    const auto idFiles = [&] {
+        QByteArray both;
+        for (const char *name : {"id.txt", "idhist.txt"}) {
+            QFile f(archived + QLatin1String(name));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+            both += f.readAll();
+        }
+        return both;
+    };
+    ASSERT_EQ(import().exitCode, 0);
+    const QByteArray archivedIdFiles = idFiles();
+    ASSERT_TRUE(QFile::remove(device + QStringLiteral("/ecopy/id.txt")));
+    ASSERT_TRUE(QFile::remove(device + QStringLiteral("/ecopy/idhist.txt")));
+
+    const CliRun r = import();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(r.outLines().last().toUtf8()).object();
+    EXPECT_EQ(result.value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(result.value(QStringLiteral("rows")).toInt(), 4);
+    const QStringList warnings = r.err.split(QLatin1Char('\n')).filter(QStringLiteral("Uwaga"));
+    EXPECT_EQ(warnings, QStringList{QStringLiteral(
+                            "Uwaga: Nie można pobrać z kasy pliku idhist.txt, id.txt - lista nośników pozostaje bez zmian")})
+        << r.err.toStdString();
+    EXPECT_EQ(idFiles(), archivedIdFiles);
+}
+
 namespace {
 
 // The money figures of each daily report in the text: the day's "Należność" and "Suma PTU",

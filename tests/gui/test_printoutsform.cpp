@@ -12,6 +12,7 @@
 #include "printoutssearchpage.h"
 #include "previewform.h"
 #include "receiptform.h"
+#include "reportform.h"
 #include "selectinventorytypeform.h"
 #include "selectprintmodeform.h"
 #include "shots.h"
@@ -513,6 +514,25 @@ TEST_F(DocumentCommandsTest, CheckOnAFoundReceiptOpensTheReceiptCheckWindowFille
     EXPECT_TRUE(goods.contains(QStringLiteral("Kawa"), Qt::CaseInsensitive)) << qPrintable(goods);
     EXPECT_EQ(checks.first()->VerificationLabel->text(), QStringLiteral("(niezweryfikowany)"));
     EXPECT_EQ(shown.File, page->currentResult()->File);
+    EXPECT_TRUE(prompt.texts().isEmpty()) << qPrintable(prompt.texts().join('|'));
+}
+
+// The file list's menu over a fiscal-memory folder: its texts are no electronic copy, so
+// only the daily report check is offered, and its window opens empty.
+TEST_F(DocumentCommandsTest, FileListMenuOfAFiscalMemoryFolderOpensAnEmptyDailyReportCheck)
+{
+    ASSERT_TRUE(main->OpenDataFolder(Generated().fm, TDataFolderKind::dfFiscalMemory));
+    TQorSBPrinoutsForm *window = children<TQorSBPrinoutsForm>().value(0);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isBusy(); }, kWaitMs));
+    ASSERT_GT(window->filesPage()->model()->rowCount(), 0);
+    EXPECT_FALSE(window->filesPage()->fileCheckAction()->isEnabled());
+    ASSERT_TRUE(window->filesPage()->dailyReportCheckAction()->isEnabled());
+    window->filesPage()->dailyReportCheckAction()->trigger();
+    const QList<TQorSBReportForm *> checks = children<TQorSBReportForm>();
+    ASSERT_EQ(checks.size(), 1) << qPrintable(prompt.texts().join('|'));
+    EXPECT_TRUE(checks.first()->IDNoEdit->text().isEmpty());
+    EXPECT_TRUE(checks.first()->ControlNoEdit->text().isEmpty());
     EXPECT_TRUE(prompt.texts().isEmpty()) << qPrintable(prompt.texts().join('|'));
 }
 

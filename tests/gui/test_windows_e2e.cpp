@@ -7,6 +7,7 @@
 #include "mainform.h"
 #include "printoutsfilespage.h"
 #include "printoutsform.h"
+#include "reportform.h"
 #include "selectsourceform.h"
 #include "verificationtypeform.h"
 #include "verifyfileform.h"
@@ -28,19 +29,23 @@
 #include "printer/fprinter.h"
 #include "printer/printersim.h"
 #include "taxi/taxisim.h"
+#include "verify/filecheck.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -382,5 +387,51 @@ TEST_F(WindowsE2ETest, VerificationOfADownloadedFileIsConfirmedByThePrinter)
     ASSERT_TRUE(result);
     ASSERT_TRUE(QTest::qWaitFor([&] { return result->OKBT->isEnabled(); }, kWaitMs));
     EXPECT_EQ(result->StateLB->text(), QStringLiteral("Weryfikacja pozytywna!"));
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The file list's menu: "Weryfikacja pliku" checks the whole file with the printer without
+// the kind question; "Weryfikacja" opens the daily report check window in record mode, also
+// for a file whose version is checked as text by the button.
+TEST_F(WindowsE2ETest, FileListMenuVerifiesTheFileAndOpensTheDailyReportInRecordMode)
+{
+    startDevice(TDevice::Printer);
+    ASSERT_TRUE(download("devicePrinter"));
+    TQorSBPrinoutsForm *window = documentWindow();
+    ASSERT_TRUE(window);
+    TPrintoutsFilesPage *page = window->filesPage();
+    page->setCurrentRow(2);
+    const TPrintoutRow row = page->model()->row(2);
+    TReportFileHeader header;
+    ASSERT_TRUE(ReadHeaderFromFile(row.File, header, true));
+    ASSERT_TRUE(DailyReportCheckedAsText(header.ECopyVersion));
+    QAction *fileCheck = page->fileCheckAction();
+    QAction *reportCheck = page->dailyReportCheckAction();
+    EXPECT_EQ(page->grid()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(page->grid()->actions(), (QList<QAction *>{fileCheck, reportCheck}));
+    EXPECT_EQ(fileCheck->text(), QStringLiteral("Weryfikacja pliku"));
+    EXPECT_EQ(reportCheck->text(), QStringLiteral("Weryfikacja"));
+    ASSERT_TRUE(fileCheck->isEnabled());
+    ASSERT_TRUE(reportCheck->isEnabled());
+
+    fileCheck->trigger();
+    TQorSBVerifyFileForm *result = main->findChild<TQorSBVerifyFileForm *>();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->OKBT->isEnabled(); }, kWaitMs));
+    EXPECT_EQ(result->StateLB->text(), QStringLiteral("Weryfikacja pozytywna!"));
+
+    reportCheck->trigger();
+    TQorSBReportForm *report = nullptr;
+    for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+        if (auto *w = qobject_cast<TQorSBReportForm *>(sub->widget()))
+            report = w;
+    ASSERT_TRUE(report);
+    const TReportCheckInput shown = report->Input();
+    EXPECT_FALSE(shown.textMode);
+    EXPECT_TRUE(report->PrintoutsEdit->isHidden());
+    EXPECT_FALSE(report->ControlPanel1->isHidden());
+    EXPECT_EQ(shown.reportNo, QString::number(row.PrintoutNo.value_or(-1)));
+    EXPECT_EQ(shown.uniqueNo, QStringLiteral("ABC12345678"));
+    EXPECT_FALSE(shown.controlNo.isEmpty());
     EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
 }

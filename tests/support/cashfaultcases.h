@@ -2,8 +2,9 @@
 // The simulated cash register's faults as the download tests run them on every link: each
 // either recovers into the same whole archive or ends with a clear error and the archive as
 // it was. Packet numbers count the simulator's answer packets: for the electronic copy the
-// unique number is 1, the status 2-3 and idhist.txt starts at 4; for the fiscal memory the
-// status, version and tax numbers come before the records.
+// unique number is 1, the status 2-3, idhist.txt 4-8, id.txt 9-10 and the report files
+// follow; for the fiscal memory the status, version and tax numbers come before the records.
+// An ID file that does not come leaves the archived one: the run still ends well.
 
 #include "cash/cashdevice.h"
 #include "common/prompt.h"
@@ -36,9 +37,11 @@ inline std::vector<CashFaultCase> CashFaultCases()
         {"bad check sum once", TImportData::ECopy, f([](CashFaults &x) { x.badCrcPacket = 6; }), false},
         {"busy runs", TImportData::ECopy, f([](CashFaults &x) { x.htRun = 20; }), false},
         {"late packet and its repetition", TImportData::ECopy, f([](CashFaults &x) { x.duplicatePacket = 8; }), false},
-        {"packet given up", TImportData::ECopy, f([](CashFaults &x) { x.giveUpPacket = 8; }), true},
+        {"packet of idhist.txt given up", TImportData::ECopy, f([](CashFaults &x) { x.giveUpPacket = 8; }), false},
+        {"packet of a report file given up", TImportData::ECopy, f([](CashFaults &x) { x.giveUpPacket = 14; }), true},
         {"silence mid-answer", TImportData::ECopy, f([](CashFaults &x) { x.silentAfter = 8; }), true},
-        {"early EOT", TImportData::ECopy, f([](CashFaults &x) { x.earlyEotAfter = 8; }), true},
+        {"early EOT in idhist.txt", TImportData::ECopy, f([](CashFaults &x) { x.earlyEotAfter = 8; }), false},
+        {"early EOT in a report file", TImportData::ECopy, f([](CashFaults &x) { x.earlyEotAfter = 14; }), true},
         {"error packet, operator goes on", TImportData::ECopy, f([](CashFaults &x) { x.errorCode = "17"; }), false},
         {"error packet, operator stops", TImportData::ECopy, f([](CashFaults &x) { x.errorCode = "17"; }), true, mrYes},
         {"name outside the card", TImportData::ECopy, f([](CashFaults &x) { x.badFileName = true; }), true},

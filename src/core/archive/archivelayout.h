@@ -133,9 +133,10 @@ public:
     // For a set that stands for the whole fiscal memory of a fiscal device, before commit():
     // its memory only grows, so a staged set with fewer record files than the device folder
     // comes from a faulty device or a transfer that ended early. Drops the staged set and
-    // raises velmor::Exception then; the archive stays as it is. (A device out of fiscal mode
-    // may have had its memory cleared; the flows do not ask this of it.) Files lost from the
-    // staging folder are reported as such, not as the device's fault.
+    // raises velmor::Exception then; the archive stays as it is. (A printer or taximeter out
+    // of fiscal mode may have had its memory cleared and has a folder of its own; their flows
+    // do not ask this of it. A cash register has one folder whatever its status says.) Files
+    // lost from the staging folder are reported as such, not as the device's fault.
     void requireNoFewerRecords();
 
 private:

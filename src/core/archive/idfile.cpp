@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <limits>
+
 namespace velmor {
 
 namespace {
@@ -221,7 +223,9 @@ bool TIDFileReader::load(QIODevice &file, bool skipHeader)
     }
     TIDFileRecord extra;
     if (!loaded.empty()) {
-        extra.FirstReportNo = loaded.back().LastReportNo + 1;
+        // The last card's number comes from the file: the one after it saturates.
+        const std::int32_t last = loaded.back().LastReportNo;
+        extra.FirstReportNo = last < std::numeric_limits<std::int32_t>::max() ? last + 1 : last;
         extra.FirstReportDate = loaded.back().LastReportDate;
     } else {
         extra.FirstReportNo = 1;

@@ -1,6 +1,8 @@
 #include "datetime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmor {
 
@@ -46,7 +48,12 @@ TDateTime TDateTime::now()
 
 int TDateTime::dayNumber() const
 {
-    return int(std::trunc(m_days));
+    // A date read from a damaged file may be any double: the day count stays within int,
+    // and a value that is no number is no date.
+    if (std::isnan(m_days))
+        return 0;
+    const double days = std::trunc(m_days);
+    return int(std::clamp(days, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 TDateTime TDateTime::datePart() const

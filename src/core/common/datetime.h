@@ -30,6 +30,7 @@ public:
     QTime time() const;
     QDateTime toQDateTime() const;
     // Whole days (the date part); negative values count backwards as in the original format.
+    // Held to the range of int; 0 for a value that is not a number.
     int dayNumber() const;
     TDateTime datePart() const;
 

@@ -41,7 +41,11 @@ std::optional<int> fieldAt(QStringView s, int pos1, int len)
     for (; i < f.size(); ++i) {
         if (!isDigit(f[i]))
             return std::nullopt;
-        v = v * 10 + (f[i].unicode() - '0');
+        const int digit = f[i].unicode() - '0';
+        // A digit run from a file may be of any length: beyond int it is no field value.
+        if (v > (std::numeric_limits<int>::max() - digit) / 10)
+            return std::nullopt;
+        v = v * 10 + digit;
     }
     return negative ? -v : v;
 }

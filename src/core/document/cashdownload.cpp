@@ -75,6 +75,12 @@ private:
 
 } // namespace
 
+QString IDFilesNotReceivedMessage(const QStringList &names)
+{
+    return QStringLiteral("Nie można pobrać z kasy pliku %1 - lista nośników pozostaje bez zmian")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 // ---------------------------------------------------------------- model rules
 
 void ApplyCashModelRules(const QString &name, int ver, TCashModelFlags &f)
@@ -308,6 +314,10 @@ void TCashDownloadFlow::OpenDataFromCash(TPrintoutsData &data)
     f.DailyReportVersion = fl.DailyReportVersion;
 
     data.UpdateStatus(QString(), QStringLiteral("Transmisja danych..."));
+    // "Nowe dane": the answer to a range holds only its records and would replace the
+    // archived set; the whole fiscal memory is read instead and stands against it.
+    if (data.OnlyNew)
+        data.SetWholeRange();
     const bool byNumber = data.RangeType == rtFromNumber;
     run.kind = CashRecordRequest(fl, byNumber);
     run.subType = R5SubType(run.kind);
@@ -327,7 +337,10 @@ void TCashDownloadFlow::OpenDataFromCash(TPrintoutsData &data)
     f.IsFiscal = data.IsFiscal();
     f.IsClosed = data.IsClosed();
 
-    run.dir = data.CreateDataDir(data.FiscalNo(), false, data.IsFiscal());
+    // The folder always takes the fiscal form, as for the electronic copy: a register that
+    // does not answer the status request, or reports itself out of fiscal mode, keeps one
+    // device folder per kind of data.
+    run.dir = data.CreateDataDir(data.FiscalNo(), false, true);
     struct EndStatus
     {
         TPrintoutsData &d;
@@ -347,7 +360,9 @@ void TCashDownloadFlow::OpenDataFromCash(TPrintoutsData &data)
         f.AddHeader(DmyText(data.FromDate.toQDateTime().date()), DmyText(data.ToDate.toQDateTime().date()), false);
     data.UpdateStatus(QString(), QStringLiteral("Zapisywanie danych..."));
     readRecords(run);
-    if (data.FullRange && data.IsFiscal())
+    // The register's archive is one folder whatever its status says, so a smaller whole set
+    // never replaces it.
+    if (data.FullRange)
         staging.requireNoFewerRecords();
 
     f.SetReportFileName(run.stage + QLatin1String(RangeFileName));
@@ -649,6 +664,8 @@ void TCashDownloadFlow::TransferDataFromCash(TPrintoutsData &data)
     if (data.ClearData())
         data.ClearRows();
 
+    // An ID file that does not come leaves the archived one and the card list as they were;
+    // the operator is told once the files are in.
     QStringList failures;
     if (TLogger *log = data.Log())
         log->Log(QStringLiteral("ECopyGetCashFile"), dir + QLatin1String(IDHistFileName));
@@ -679,7 +696,7 @@ void TCashDownloadFlow::TransferDataFromCash(TPrintoutsData &data)
     receiveFiles(data, dir, byNumber ? kptECopyByNo : kptECopyByDate);
 
     if (!failures.isEmpty())
-        throw Exception(QStringLiteral("Nie można pobrać z kasy pliku %1").arg(failures.join(QStringLiteral(", "))));
+        QLXMessageDlg(data.Prompt(), IDFilesNotReceivedMessage(failures), TMsgDlgType::mtWarning, mbOK);
 }
 
 // Files of a step-mode answer, each written whole once its end mark came.

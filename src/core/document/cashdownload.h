@@ -37,6 +37,10 @@ void ApplyCashModelRules(const QString &name, int version, TCashModelFlags &flag
 // The record request of a run: z kinds by number, y kinds by date, by the flags' subtype.
 TR5PacketType CashRecordRequest(const TCashModelFlags &flags, bool byNumber);
 
+// The one warning after an electronic-copy download whose ID files did not come; the
+// archived ones and the card list stay as they were.
+QString IDFilesNotReceivedMessage(const QStringList &names);
+
 class TCashDownloadFlow : public IDownloadFlow
 {
 public:

@@ -480,6 +480,11 @@ void TPrinterDownloadFlow::OpenDataFromPrinter(TPrintoutsData &data)
     run.staging = &staging;
     const TFMArchivedSet archived = data.OnlyNew ? FindArchivedFMSet(run.dir) : TFMArchivedSet();
     run.continuing = archived.LastReportNo > 0;
+    // "Nowe dane" with no archived set to continue (a record file that does not read): the
+    // whole fiscal memory is read and stands against the archive as a whole download does,
+    // never a part of it in its place.
+    if (data.OnlyNew && !run.continuing)
+        data.SetWholeRange();
     // A continued set is listed whole from its records.
     if (data.ClearData() || run.continuing)
         data.ClearRows();

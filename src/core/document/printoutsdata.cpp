@@ -313,11 +313,8 @@ void TPrintoutsData::OpenData()
 
         if (OnlyNew)
             SetNewRangeOnly();
-        if (FullRange) {
-            RangeType = rtFromNumber;
-            FromNo = 0;
-            ToNo = MaxReportNumber;
-        }
+        if (FullRange)
+            SetWholeRange();
 
         m_rangeReportPageVisible = !FECopy;
 
@@ -400,12 +397,21 @@ void TPrintoutsData::SetNewRangeOnly()
     }
 }
 
+void TPrintoutsData::SetWholeRange()
+{
+    FullRange = true;
+    RangeType = rtFromNumber;
+    FromNo = 0;
+    ToNo = MaxReportNumber;
+    FClearData = true;
+}
+
 int TPrintoutsData::AddExistingFiles(int fromNo, int toNo, const QByteArray &uniqueNo)
 {
     QByteArray no = uniqueNo;
     no.replace(" ", "");
     // Only finds the folder: listing what the archive holds never deletes any of it.
-    const QString dir = CreateDataDir(no, FECopy, FIsFiscal);
+    const QString dir = CreateDataDir(no, FECopy, FIsFiscal || ArchivedInFiscalForm(FSourceIndex));
 
     const QStringList files = FindFilesOneLevel(dir, QStringLiteral("????.txt"));
     if (files.isEmpty())

@@ -100,6 +100,9 @@ public:
     // of a file that reads whole (an empty or cut file does not count). Deletes nothing.
     int AddExistingFiles(int fromNo, int toNo, const QByteArray &uniqueNo);
     void SetNewRangeOnly();
+    // Every report number, the table listed anew: a whole download. A fiscal-memory "Nowe
+    // dane" run that cannot continue the archived set falls back on it.
+    void SetWholeRange();
     // The archive device folder (with a trailing "/"), created when missing. While OpenData
     // runs, the folder's import lock is taken too and held until OpenData ends: another run
     // into the folder is waited for (ImportLockWaitMs, with a status line), then the run

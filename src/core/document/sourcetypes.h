@@ -67,6 +67,13 @@ constexpr bool SupportsNewRangeOnly(TSourceTypes s)
            s == CDCardCashTransmission;
 }
 
+// A cash register's archive folders take the fiscal form whatever its status answer says
+// (one that does not answer it tells nothing), so each kind of its data has one folder.
+constexpr bool ArchivedInFiscalForm(TSourceTypes s)
+{
+    return s == CashFiscalMemory || s == CDCardCashTransmission || s == CashCacheMemory;
+}
+
 // The printer's protocol generation is decided before these.
 constexpr bool NeedsCheckK17(TSourceTypes s)
 {

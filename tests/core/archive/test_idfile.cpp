@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmor;
 
 namespace {
@@ -118,6 +120,20 @@ TEST(IDFile, IdTxtGivesTheCardAndTheExtraEntry)
     EXPECT_EQ(extra.CardNo, 0);
     EXPECT_EQ(r.GetItem(2), nullptr);
     EXPECT_EQ(r.GetItem(-1), nullptr);
+}
+
+// The digest is no secret: a file may name any report number an int holds. The extra
+// entry after a card that ends at the largest one stays within int.
+TEST(IDFile, ExtraEntryAfterTheLargestReportNumber)
+{
+    const int top = std::numeric_limits<std::int32_t>::max();
+    for (const int last : {top - 1, top}) {
+        TIDFileReader r;
+        ASSERT_TRUE(r.LoadFromData(joined(entry(1, 1, last, "1.00.020", true)), true)) << last;
+        ASSERT_EQ(r.Count(), 2);
+        EXPECT_EQ(r.GetItem(1)->FirstReportNo, top) << last;
+        EXPECT_EQ(r.GetItem(1)->LastReportNo, MaxReportNo);
+    }
 }
 
 TEST(IDFile, CloseSignFollowsThePartWiseVersionTest)

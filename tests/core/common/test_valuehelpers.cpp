@@ -65,7 +65,10 @@ TEST(DateHelpers, MyStrToTime)
 {
     EXPECT_EQ(MyStrToTime(QStringLiteral(" 7:05 ")).toQDateTime().time(), QTime(7, 5, 0));
     EXPECT_DOUBLE_EQ(MyStrToTime(QStringLiteral("12:00")).value(), 0.5);
-    for (const char *bad : {"0705", "", "12:", "25:00", "7:5x", "ab:10"}) {
+    EXPECT_DOUBLE_EQ(MyStrToTime(QStringLiteral("0000000000000000000012:0000000000000000")).value(), 0.5);
+    // Digit runs longer than an int (e-copy lines are the device's text) are no time either.
+    for (const char *bad : {"0705", "", "12:", "25:00", "7:5x", "ab:10", "99999999999:00", "00:2147483648",
+                            "-2147483648:00"}) {
         try {
             MyStrToTime(QString::fromUtf8(bad));
             ADD_FAILURE() << bad;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace velmor;
 
 TEST(TDateTime, DayCountFromEpoch)
@@ -21,6 +24,31 @@ TEST(TDateTime, DayCountFromEpoch)
     // A time just below midnight survives the round trip to the millisecond.
     const auto late = TDateTime::encode(2026, 12, 9, 23, 59, 59, 999);
     EXPECT_EQ(late->time(), QTime(23, 59, 59, 999));
+}
+
+// Dates read from a damaged ".fmr" may be any double; their day count stays an int.
+TEST(TDateTime, DayNumberOfAnyDouble)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double days;
+        int day;
+    } cases[] = {
+        {41699.5, 41699},
+        {-1.5, -1},
+        {1e300, std::numeric_limits<int>::max()},
+        {-1e300, std::numeric_limits<int>::min()},
+        {inf, std::numeric_limits<int>::max()},
+        {-inf, std::numeric_limits<int>::min()},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto &c : cases) {
+        const TDateTime d(c.days);
+        EXPECT_EQ(d.dayNumber(), c.day) << c.days;
+        EXPECT_EQ(d.datePart().value(), double(c.day)) << c.days;
+        EXPECT_EQ(d.date().isValid(), std::fabs(c.days) < 1e6) << c.days;
+    }
 }
 
 TEST(Currency, FixedPointText)

@@ -3,6 +3,8 @@
 // set's OpenData as the import wizard runs it; then the device faults, each ending in a
 // whole archive or a clear error with the archive as it was.
 #include "archive/deviceinfo.h"
+#include "archive/fmrecord.h"
+#include "document/autodownload.h"
 #include "cash/cashdevice.h"
 #include "cashregister/r5device.h"
 #include "common/logger.h"
@@ -66,6 +68,7 @@ protected:
         o.resets = 2;
         o.rateChanges = 1;
         o.currencyChanges = 1;
+        o.fiscal = fiscal;
         const GeneratedDevice dev = generateDevice(o, deviceDir);
         TCashOptions c;
         c.model = model;
@@ -118,13 +121,13 @@ protected:
     }
 
     // The wizard's run; the error message, empty when it ended well.
-    QString run(TImportData what, std::unique_ptr<TPrintoutsData> *kept = nullptr)
+    QString run(TImportData what, std::unique_ptr<TPrintoutsData> *kept = nullptr, TImportRange range = irAll)
     {
         auto data = newData();
         TImportChoices c;
         c.Device = TImportDevice::CashRegister;
         c.Data = what;
-        c.Range = irAll;
+        c.Range = range;
         QString message;
         try {
             RunImport(c, *data, [this](bool forPrinter) { connection->OpenPort(config.PortName.toLatin1(), forPrinter); });
@@ -146,6 +149,7 @@ protected:
     ScriptedPrompt prompt;
     CashFaults faults;
     bool shortUniqueNo = false;
+    bool fiscal = true;
     std::unique_ptr<CashSimulator> sim;
     std::unique_ptr<TR5Device> device;
     TUnwiredPrinterConnection printerLink;
@@ -246,6 +250,135 @@ TEST_F(CashDownloadTest, FaultsLeaveTheArchiveWholeOrUnchanged)
         sim->stop();
         sim.reset();
     }
+}
+
+// A register out of fiscal mode, or one that does not answer the status request, has one
+// device folder per kind of data under its number, as a fiscal one has, and a whole
+// fiscal-memory set smaller than the archived one does not replace it.
+TEST_F(CashDownloadTest, RegisterOutOfFiscalModeOrWithoutStatusKeepsItsFoldersAndTheirGuard)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray model; // empty: no status answer
+        bool fiscal;
+    } cases[] = {{"out of fiscal mode", "Korle", false}, {"no status answer", "", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(config.GetDataPath()).removeRecursively();
+        QDir(deviceDir).removeRecursively();
+        fiscal = c.fiscal;
+        generate(c.model);
+        start();
+        ASSERT_EQ(run(TImportData::FiscalMemory), QString());
+        EXPECT_TRUE(QFile::exists(fmDir() + QStringLiteral("0001.fmr")));
+        ASSERT_EQ(run(TImportData::ECopy), QString());
+        // "Nowe dane" finds the archived files where the download put them.
+        std::unique_ptr<TPrintoutsData> newData;
+        ASSERT_EQ(run(TImportData::ECopy, &newData, irNewData), QString());
+        EXPECT_EQ(newData->RowCount(), 6);
+        for (const char *kind : {"FMData", "CDData"}) {
+            EXPECT_EQ(QDir(config.GetDataPath() + QLatin1String(kind)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("ABC12345678")})
+                << kind;
+        }
+
+        // The register's last record is gone (a faulty memory): the archive stays as it was.
+        const QMap<QString, QByteArray> archived = snapshot(fmDir());
+        sim->stop();
+        sim.reset();
+        const QStringList records = QDir(deviceDir + QStringLiteral("/fm")).entryList(QDir::Files, QDir::Name);
+        ASSERT_TRUE(QFile::remove(deviceDir + QStringLiteral("/fm/") + records.last()));
+        start();
+        EXPECT_TRUE(run(TImportData::FiscalMemory).startsWith(QStringLiteral("Urządzenie przesłało mniej rekordów")));
+        EXPECT_EQ(snapshot(fmDir()), archived);
+        sim->stop();
+        sim.reset();
+    }
+}
+
+// "Nowe dane" from the fiscal memory (the wizard offers only "Wszystko" there; a data set
+// opened otherwise may still ask for it): the register answers a range with its records
+// only, so the whole memory is read and the archived records stay.
+TEST_F(CashDownloadTest, NewFiscalMemoryDataKeepsTheArchivedRecords)
+{
+    generate();
+    start();
+    ASSERT_EQ(run(TImportData::FiscalMemory), QString());
+    const QMap<QString, QByteArray> complete = snapshot(fmDir());
+    // The archive as a download before the last two reports left it.
+    bool after4 = false;
+    for (const QString &name : QDir(fmDir()).entryList({QStringLiteral("????.fmr")}, QDir::Files, QDir::Name)) {
+        if (after4) {
+            ASSERT_TRUE(QFile::remove(fmDir() + name));
+            continue;
+        }
+        RFMRecord r;
+        LoadFromFMRecFromFile(fmDir() + name, r);
+        after4 = IsDailyReportType(r.RecordType) && r.ReportNumber.toInt() == 4;
+    }
+    ASSERT_TRUE(QFile::remove(fmDir() + QStringLiteral("0005.txt")));
+    ASSERT_TRUE(QFile::remove(fmDir() + QStringLiteral("0006.txt")));
+
+    auto data = newData();
+    data->FSourceIndex = CashFiscalMemory;
+    data->OnlyNew = true;
+    connection->OpenPort(config.PortName.toLatin1(), false);
+    data->OpenData();
+    EXPECT_EQ(data->RowCount(), 6);
+    const QMap<QString, QByteArray> now = snapshot(fmDir());
+    EXPECT_TRUE(now == complete) << QStringList(now.keys()).join(QLatin1Char(' ')).toStdString();
+}
+
+// ID files that do not come after the report files did: the archived ones stay, the run
+// ends well with one warning and the data set is ready, for the wizard and the automatic
+// download alike.
+TEST_F(CashDownloadTest, IdFilesThatDoNotComeLeaveTheArchivedOnesAndTheRunEndsWell)
+{
+    generate();
+    start();
+    ASSERT_EQ(run(TImportData::ECopy), QString());
+    const QMap<QString, QByteArray> archived = snapshot(eCopyDir());
+    sim->stop();
+    sim.reset();
+    // The register's "idhist.txt" fails its digest and its "id.txt" is gone.
+    QFile hist(deviceDir + QStringLiteral("/ecopy/idhist.txt"));
+    ASSERT_TRUE(hist.open(QIODevice::ReadWrite));
+    QByteArray bytes = hist.readAll();
+    bytes[6] = 'I';
+    hist.seek(0);
+    hist.write(bytes);
+    hist.close();
+    ASSERT_TRUE(QFile::remove(deviceDir + QStringLiteral("/ecopy/id.txt")));
+    const QString warning = IDFilesNotReceivedMessage({QStringLiteral("idhist.txt"), QStringLiteral("id.txt")});
+
+    start();
+    prompt.clear();
+    std::unique_ptr<TPrintoutsData> data;
+    EXPECT_EQ(run(TImportData::ECopy, &data), QString());
+    ASSERT_EQ(prompt.messages().size(), 1) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompt.messages().first().text, warning);
+    EXPECT_EQ(prompt.messages().first().caption, QStringLiteral("Uwaga"));
+    EXPECT_EQ(data->RowCount(), 6);
+    EXPECT_TRUE(data->SearchRangeCaption().startsWith(QStringLiteral("  Zakres nr wydruku ("))); // prepared
+    EXPECT_EQ(data->FromNo, 1);
+    EXPECT_EQ(data->ToNo, 6);
+    EXPECT_EQ(snapshot(eCopyDir()), archived);
+
+    // The automatic download, with the last two reports still to come.
+    for (const int n : {5, 6})
+        ASSERT_TRUE(QFile::remove(eCopyDir() + QStringLiteral("0001/%1.txt").arg(n, 4, 10, QLatin1Char('0'))));
+    prompt.clear();
+    TAutoDownloadSettings settings;
+    settings.CashRegister = true;
+    auto automatic = newData();
+    const TAutoRunEnd end = RunAutoDownload(settings, *automatic, [this](bool forPrinter) {
+        connection->OpenPort(config.PortName.toLatin1(), forPrinter);
+    });
+    EXPECT_EQ(end.NewFiles, 2);
+    EXPECT_TRUE(end.ShowBalloon);
+    EXPECT_EQ(prompt.texts(), QStringList{warning});
+    EXPECT_EQ(snapshot(eCopyDir()), archived);
 }
 
 TEST(CashModelRules, ChainAndLaterRows)

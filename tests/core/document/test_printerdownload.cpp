@@ -747,6 +747,51 @@ TEST_F(PrinterDownloadTest, NewFiscalMemoryDataIsAddedToTheArchivedRecords)
     EXPECT_EQ(statuses.filter(QStringLiteral("Raport nr ")), QStringList());
 }
 
+// "Nowe dane" where an archived record file does not read: the set cannot be continued, so
+// the whole fiscal memory is read; a device holding fewer records than the archive leaves it
+// as it was, one holding them all replaces it whole.
+TEST_F(PrinterDownloadTest, NewFiscalMemoryDataOverADamagedRecordFileReadsTheWholeMemory)
+{
+    generate(smallDevice(8));
+    start();
+    auto whole = run(choices(TImportData::FiscalMemory));
+    ASSERT_EQ(rowNumbers(*whole), numbersFrom(1, 8));
+    const QMap<QString, QByteArray> complete = snapshot(fmDir());
+    const QStringList records = QDir(fmDir()).entryList({QStringLiteral("????.fmr")}, QDir::Files, QDir::Name);
+    ASSERT_GT(records.size(), 3);
+    writeFile(fmDir() + records.at(2), "not a record");
+    const QMap<QString, QByteArray> damaged = snapshot(fmDir());
+    TearDown();
+    const QStringList served = QDir(deviceDir + QStringLiteral("/fm")).entryList(QDir::Files, QDir::Name);
+    const QString lastServed = deviceDir + QStringLiteral("/fm/") + served.last();
+    const QByteArray lastRecord = readAll(lastServed);
+    ASSERT_TRUE(QFile::remove(lastServed));
+    start();
+    auto fewer = newData();
+    fewer->FSourceIndex = PrinterFiscalMemory;
+    fewer->OnlyNew = true;
+    connection->OpenPort(config.PortName.toLatin1(), true);
+    try {
+        fewer->OpenData();
+        ADD_FAILURE() << "a smaller set was taken";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Urządzenie przesłało mniej rekordów"))) << e.message().toStdString();
+    }
+    const QMap<QString, QByteArray> kept = snapshot(fmDir());
+    EXPECT_TRUE(kept == damaged) << changedFiles(damaged, kept);
+
+    // The device holds everything again: the whole set replaces the damaged one.
+    TearDown();
+    writeFile(lastServed, lastRecord);
+    start();
+    statuses.clear();
+    auto data = runNewFiscalMemory();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Raport nr 1")));
+    EXPECT_EQ(rowNumbers(*data), numbersFrom(1, 8));
+    const QMap<QString, QByteArray> replaced = snapshot(fmDir());
+    EXPECT_TRUE(replaced == complete) << changedFiles(complete, replaced);
+}
+
 TEST_F(PrinterDownloadTest, InterruptedSwapIsPutBackByTheNextFiscalMemoryDownload)
 {
     generate(smallDevice(8));

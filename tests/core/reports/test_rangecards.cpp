@@ -1,6 +1,7 @@
 // Range texts from the operator's input, and notes about other cards holding part of it.
 #include "reportfixture.h"
 
+#include "archive/fmrecord.h"
 #include "archive/idfile.h"
 #include "reports/reportrange.h"
 
@@ -61,6 +62,20 @@ TEST(ReportRange, CompareTakesWholeDaysAndBothEnds)
         EXPECT_EQ(byDate.Compare(rec), c.expected) << c.number;
         EXPECT_EQ(byNumber.Compare(rec), c.expected) << c.number;
         EXPECT_EQ(TReportRange().Compare(rec), 0);
+    }
+}
+
+// A damaged ".fmr" may carry any finite date: far beyond the calendar it is after (or before)
+// every range by dates.
+TEST(ReportRange, RecordDatedBeyondTheCalendarComparesByItsDay)
+{
+    const TReportRange byDate = MakeDateRange(QDate(2014, 1, 5), QDate(2014, 1, 7));
+    for (const auto [days, expected] : {std::pair{1e300, 1}, {-1e300, -1}, {3e9, 1}}) {
+        RFMRecord stored = daily(6, dt(2014, 1, 6, 12, 0), TTaxStrings(), {}, "0", "0", "0");
+        stored.Date = TDateTime(days);
+        RFMRecord read;
+        DecodeFMRecord(EncodeFMRecord(stored), read);
+        EXPECT_EQ(byDate.Compare(read), expected) << days;
     }
 }
 
