@@ -1,6 +1,7 @@
 // Imports into one device folder at once, as separate velmor-cli processes: the second waits
 // for the first (and gives up after its time), a killed import's lock is taken over, and two
 // runs side by side leave one whole fiscal-memory set.
+#include "foldersnapshot.h"
 #include "archive/importlock.h"
 #include "generator/generator.h"
 #include "printer/printersim.h"
@@ -25,17 +26,9 @@ namespace {
 
 const QString kWaiting = QStringLiteral("Trwa inny import do tego urządzenia - oczekiwanie na jego zakończenie\n");
 
-// Every file below dir, hidden ones included: relative path -> contents.
 QMap<QString, QByteArray> snapshot(const QString &dir)
 {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        files.insert(QDir(dir).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
-    }
-    return files;
+    return test::FolderSnapshot(dir);
 }
 
 class CliImportLockTest : public ::testing::Test

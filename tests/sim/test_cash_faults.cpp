@@ -2,6 +2,7 @@
 // flow tests beside the driver do not take: a pseudo-terminal and a hub channel (the real
 // "velmor-sim hub" program in front of the register). Every fault ends in the same whole
 // archive or in a clear error with the archive as it was.
+#include "foldersnapshot.h"
 #include "waiting.h"
 
 #include "cash/cashdevice.h"
@@ -37,15 +38,7 @@ namespace {
 
 QMap<QString, QByteArray> snapshot(const QString &dir)
 {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        files.insert(QDir(dir).relativeFilePath(path), f.readAll());
-    }
-    return files;
+    return test::FolderSnapshot(dir);
 }
 
 enum class Link { Pty, Hub };

@@ -67,8 +67,9 @@ QHash<QString, QString> stablePaths(const TPortRoots &roots)
     return paths;
 }
 
-// Positive decimal number with nothing else around it.
-int portNumber(QStringView digits)
+} // namespace
+
+int PortNumber(QStringView digits)
 {
     if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
         return 0;
@@ -76,8 +77,6 @@ int portNumber(QStringView digits)
     const int n = digits.toInt(&ok);
     return ok ? n : 0;
 }
-
-} // namespace
 
 bool IsSystemPortName(const QString &name)
 {
@@ -149,7 +148,7 @@ QString DevicePathFor(const QString &portName, const TPortRoots &roots)
         return portName;
     if (IsSystemPortName(portName))
         return roots.Dev + QLatin1Char('/') + portName;
-    const int n = portNumber(QStringView(portName).mid(3));
+    const int n = PortNumber(QStringView(portName).mid(3));
     if (n <= 0)
         return QString();
     if (portName.startsWith(QLatin1String("COM")))

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace velmor {
 
@@ -35,6 +36,8 @@ QList<TSerialPortInfo> ListSerialPorts(const TPortRoots &roots = {});
 void EnumPorts(const QString &prefix, QStringList &list, const TPortRoots &roots = {});
 // The text before the first blank ("ttyS0 - Port szeregowy (ttyS0)" gives "ttyS0").
 QString ExtractPortName(const QString &text);
+// The number after "COM"/"LPT": a positive decimal with nothing else around it, else 0.
+int PortNumber(QStringView digits);
 // The port an entry or a stored name stands for: ExtractPortName, except that a hub channel
 // ("VXTCOMMHUB AUX 1", chosen in the hub dialog) is named whole.
 QString PortNameOf(const QString &text);

@@ -18,16 +18,6 @@ bool isPseudoTerminal(const QString &path)
     return QFileInfo(path).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"));
 }
 
-// Positive decimal number with nothing else around it.
-int portNumber(QStringView digits)
-{
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
-        return 0;
-    bool ok = false;
-    const int n = digits.toInt(&ok);
-    return ok ? n : 0;
-}
-
 QDeadlineTimer deadlineAfter(qint64 ms)
 {
     return QDeadlineTimer(qMax<qint64>(0, ms));
@@ -77,7 +67,7 @@ bool TQLXCommDevice::IsValidPortName(const QString &name)
         return false;
     if (!name.startsWith(QLatin1String("COM")) && !name.startsWith(QLatin1String("LPT")))
         return false;
-    return portNumber(QStringView(name).mid(3)) > 0;
+    return PortNumber(QStringView(name).mid(3)) > 0;
 }
 
 void TQLXCommDevice::setError(TQLXCommErrorType type, int code, const QString &text)

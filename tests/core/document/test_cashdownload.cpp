@@ -2,6 +2,7 @@
 // driver over TCP or a pseudo-terminal opened through the connection sequence, and the data
 // set's OpenData as the import wizard runs it; then the device faults, each ending in a
 // whole archive or a clear error with the archive as it was.
+#include "foldersnapshot.h"
 #include "archive/deviceinfo.h"
 #include "archive/fmrecord.h"
 #include "document/autodownload.h"
@@ -34,15 +35,7 @@ namespace {
 
 QMap<QString, QByteArray> snapshot(const QString &dir)
 {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        files.insert(QDir(dir).relativeFilePath(path), f.readAll());
-    }
-    return files;
+    return test::FolderSnapshot(dir);
 }
 
 class CashDownloadTest : public ::testing::Test

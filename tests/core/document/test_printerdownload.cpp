@@ -1,6 +1,7 @@
 // The printer download flow end to end: a generated device in the printer simulator, the
 // driver over TCP or a pseudo-terminal opened through the connection sequence, and the data
 // set's OpenData as the import wizard runs it.
+#include "foldersnapshot.h"
 #include "archive/archivelayout.h"
 #include "archive/deviceinfo.h"
 #include "archive/fmrecord.h"
@@ -46,16 +47,9 @@ void writeFile(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
-// Every file below dir (relative path -> contents).
 QMap<QString, QByteArray> snapshot(const QString &dir)
 {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path), readAll(path));
-    }
-    return files;
+    return test::FolderSnapshot(dir);
 }
 
 // The files of `now` whose contents differ from `before`, and those only one of them has.
