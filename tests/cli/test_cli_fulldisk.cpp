@@ -71,6 +71,11 @@ protected:
         disk = std::make_unique<TFullDisk>(tmp.filePath(QStringLiteral("disk")));
         archive = disk->dir() + QStringLiteral("/archive");
     }
+    void TearDown() override
+    {
+        if (printer)
+            printer->stop();
+    }
 
     sim::GeneratedDevice generate(const QString &name, int reports)
     {
@@ -79,6 +84,18 @@ protected:
         o.cards = 1;
         o.receiptsPerDay = 2;
         return sim::generateDevice(o, tmp.filePath(name));
+    }
+
+    // The printer simulator over TCP for the device; its "--tcp" address.
+    QString startPrinter(const sim::GeneratedDevice &device)
+    {
+        sim::PrinterSimOptions o;
+        o.dataDir = device.dir;
+        o.seconds = 300;
+        printer = std::make_unique<sim::PrinterSimulator>(o);
+        QString error;
+        EXPECT_TRUE(printer->start(&error)) << qPrintable(error);
+        return QStringLiteral("127.0.0.1:%1").arg(printer->tcpPort());
     }
 
     // A run that met the full disk: exit 1 and the message naming a file it was writing, with
@@ -117,6 +134,7 @@ protected:
     QTemporaryDir tmp;
     std::unique_ptr<TFullDisk> disk;
     QString archive;
+    std::unique_ptr<sim::PrinterSimulator> printer;
 };
 
 } // namespace
@@ -124,13 +142,9 @@ protected:
 TEST_F(CliFullDiskTest, PrinterImportsKeepTheArchiveAndCompleteItWhenThereIsRoom)
 {
     const sim::GeneratedDevice device = generate(QStringLiteral("printer"), 5);
-    sim::PrinterSimOptions o;
-    o.dataDir = device.dir;
-    o.seconds = 300;
-    sim::PrinterSimulator simulator(o);
-    QString error;
-    ASSERT_TRUE(simulator.start(&error)) << qPrintable(error);
-    const QStringList link{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(simulator.tcpPort())};
+    const QString printerAddress = startPrinter(device);
+    ASSERT_FALSE(HasFailure());
+    const QStringList link{QStringLiteral("--tcp"), printerAddress};
     const QString folder = QStringLiteral("/Talvero/CDData/ABC12345678/");
 
     for (const char *data : {"ecopy", "internal", "fm"}) {
@@ -150,7 +164,6 @@ TEST_F(CliFullDiskTest, PrinterImportsKeepTheArchiveAndCompleteItWhenThereIsRoom
             EXPECT_EQ(files.count(QStringLiteral("/Talvero/FMData/ABC12345678/device.xml")), 1u);
         }
     }
-    simulator.stop();
 }
 
 TEST_F(CliFullDiskTest, CashRegisterImportsKeepTheArchiveAndCompleteItWhenThereIsRoom)
@@ -210,12 +223,8 @@ TEST_F(CliFullDiskTest, TaximeterImportKeepsTheArchiveAndCompletesItWhenThereIsR
 TEST_F(CliFullDiskTest, WatchFetchesTheNewReportsOnceThereIsRoom)
 {
     const sim::GeneratedDevice device = generate(QStringLiteral("printer"), 6);
-    sim::PrinterSimOptions o;
-    o.dataDir = device.dir;
-    o.seconds = 300;
-    sim::PrinterSimulator simulator(o);
-    QString error;
-    ASSERT_TRUE(simulator.start(&error)) << qPrintable(error);
+    startPrinter(device);
+    ASSERT_FALSE(HasFailure());
 
     const QString target = disk->dir() + QStringLiteral("/kopie");
     const QString folder = target + QStringLiteral("/ABC12345678/");
@@ -227,7 +236,7 @@ TEST_F(CliFullDiskTest, WatchFetchesTheNewReportsOnceThereIsRoom)
     config.Directory = target;
     config.PortTypeID = 1;
     config.TCPHost = QStringLiteral("127.0.0.1");
-    config.TCPPort = simulator.tcpPort();
+    config.TCPPort = printer->tcpPort();
     const QString configFile = tmp.filePath(QStringLiteral("config.xml"));
     ASSERT_TRUE(config.SaveToFile(configFile));
     const QStringList args{QStringLiteral("--config"), configFile, QStringLiteral("--json"), QStringLiteral("watch"),
@@ -261,7 +270,6 @@ TEST_F(CliFullDiskTest, WatchFetchesTheNewReportsOnceThereIsRoom)
     for (int n = 1; n <= 6; ++n)
         EXPECT_EQ(ReadBytes(folder + ReportPath(n)), ReadBytes(device.dir + QStringLiteral("ecopy/") + ReportPath(n)))
             << n;
-    simulator.stop();
 }
 
 // Every output file of the program: on a full disk the old file stays and the run says why.
@@ -269,21 +277,16 @@ TEST_F(CliFullDiskTest, OutputFilesKeepTheirOldContent)
 {
     // An archive to work from, away from the disk that fills.
     const sim::GeneratedDevice device = generate(QStringLiteral("printer"), 3);
-    sim::PrinterSimOptions o;
-    o.dataDir = device.dir;
-    o.seconds = 300;
-    sim::PrinterSimulator simulator(o);
-    QString error;
-    ASSERT_TRUE(simulator.start(&error)) << qPrintable(error);
+    const QString printerAddress = startPrinter(device);
+    ASSERT_FALSE(HasFailure());
     const QString source = tmp.filePath(QStringLiteral("source"));
     for (const char *data : {"ecopy", "fm"}) {
         const CliRun r = Cli({QStringLiteral("--archive"), source, QStringLiteral("import"), QStringLiteral("--device"),
                               QStringLiteral("printer"), QStringLiteral("--data"), QLatin1String(data),
                               QStringLiteral("--range"), QStringLiteral("all"), QStringLiteral("--tcp"),
-                              QStringLiteral("127.0.0.1:%1").arg(simulator.tcpPort())});
+                              printerAddress});
         ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     }
-    simulator.stop();
     const QString eCopy = source + QStringLiteral("/Talvero/CDData/ABC12345678");
     const QString fm = source + QStringLiteral("/Talvero/FMData/ABC12345678");
 

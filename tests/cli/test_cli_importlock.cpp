@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -169,7 +170,9 @@ TEST_F(CliImportLockTest, LockOfAKilledImportIsTakenOver)
     QProcess killed;
     start(killed, import(startPrinter(9600)));
     const QString lock = ImportLockPath(fmDir());
-    ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(lock) || killed.state() == QProcess::NotRunning; }));
+    // Killed once the lock names its owner: a lock file killed before its content is written
+    // is the unreadable case, taken over only after a while.
+    ASSERT_TRUE(test::WaitFor([&] { return QFileInfo(lock).size() > 0 || killed.state() == QProcess::NotRunning; }));
     killed.kill();
     ASSERT_TRUE(killed.waitForFinished());
     ASSERT_TRUE(QFile::exists(lock)) << "the import ended before it could be killed";

@@ -5,7 +5,7 @@
 #include "generator/generator.h"
 
 #include "programrun.h"
-#include "specialfiles.h"
+#include "nonregularfiles_posix.h"
 
 #include <gtest/gtest.h>
 

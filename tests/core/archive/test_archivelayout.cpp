@@ -1,7 +1,7 @@
 #include "archive/archivelayout.h"
 #include "archive/deviceinfo.h"
 #include "common/errors.h"
-#include "specialfiles.h"
+#include "nonregularfiles_posix.h"
 
 #include <QDir>
 #include <QFile>

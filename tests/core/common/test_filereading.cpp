@@ -1,6 +1,6 @@
 #include "common/errors.h"
 #include "common/filereading.h"
-#include "specialfiles.h"
+#include "nonregularfiles_posix.h"
 
 #include <QDir>
 #include <QFile>

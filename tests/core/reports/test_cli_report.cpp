@@ -1,6 +1,6 @@
 // velmor-cli report over a small fiscal-memory folder, against expected files.
 #include "reportfixture.h"
-#include "specialfiles.h"
+#include "nonregularfiles_posix.h"
 
 #include "archive/deviceinfo.h"
 #include "common/datetext.h"
